@@ -1,0 +1,29 @@
+#pragma once
+// Capcodes: four paging addresses, 23 bits each, with an enable flag in the
+// top bit of their first byte.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "image/entry.h"
+#include "image/pager_image.h"
+
+namespace pagerprog {
+
+constexpr int kCapcodeCount = 4;
+constexpr std::int32_t kCapcodeMaxEntry = 2097151;  // 21 bits: what a box accepts
+
+constexpr int capcode_base(int k) { return 0x08 + 4 * k; }
+
+// Stores value (0..2097151) as capcode k, keeping its enable flag.
+void store_capcode(PagerImage& image, int k, std::int32_t value);
+std::int32_t capcode_value(const PagerImage& image, int k);
+// The seven-digit text the capcode box shows ("0001234").
+std::string capcode_text(const PagerImage& image, int k);
+
+// The check run when a capcode box is left. An empty box is ignored; an
+// accepted entry is stored (rounded half to even) as capcode k.
+EntryResult enter_capcode(PagerImage& image, int k, std::string_view text);
+
+}  // namespace pagerprog

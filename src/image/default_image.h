@@ -1,0 +1,10 @@
+#pragma once
+// The one configuration the program starts from.
+
+#include "image/pager_image.h"
+
+namespace pagerprog {
+
+PagerImage default_image();
+
+}  // namespace pagerprog
