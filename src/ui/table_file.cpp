@@ -22,9 +22,13 @@ TableFileResult write_table_file(const QString& path, const PagerImage& image, i
     bytes.append(static_cast<char>(pll_mutl));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return {false, 0, file.errorString()};
-    if (file.write(bytes) != bytes.size()) {
+    // Push the bytes out and look at what actually reached the disk before the
+    // rename: a disk that fills up can take part of a buffered write and still
+    // let the file be committed.
+    if (file.write(bytes) != bytes.size() || !file.flush() || file.size() != bytes.size()) {
+        const QString why = file.errorString();
         file.cancelWriting();
-        return {false, 0, file.errorString()};
+        return {false, 0, why.isEmpty() ? QStringLiteral("short write") : why};
     }
     if (!file.commit()) return {false, 0, file.errorString()};
     return {true, 0, {}};
