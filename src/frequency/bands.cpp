@@ -19,7 +19,7 @@ constexpr std::array<AutoSpacingRule, 3> kBand5Rules{{
     {1, 2500, 2.5f},
 }};
 
-constexpr std::int32_t kHertzPerMegahertzIn10HzUnits = 100000;
+constexpr std::int32_t kTenHertzUnitsPerMegahertz = 100000;
 
 // The characters [first, first + count) of a text, as much of them as there is.
 std::string_view slice(std::string_view text, std::size_t first, std::size_t count) {
@@ -57,8 +57,8 @@ SynthLayout synth_layout(int band) {
 }
 
 BandLimits band_limits(std::string_view list_text) {
-    return {leading_decimal(lowest_mhz_text(list_text)) * kHertzPerMegahertzIn10HzUnits,
-            leading_decimal(highest_mhz_text(list_text)) * kHertzPerMegahertzIn10HzUnits};
+    return {leading_decimal(lowest_mhz_text(list_text)) * kTenHertzUnitsPerMegahertz,
+            leading_decimal(highest_mhz_text(list_text)) * kTenHertzUnitsPerMegahertz};
 }
 
 std::string range_message(std::string_view list_text) {

@@ -9,16 +9,18 @@
 //   0x03       not written             0                      R word bits 23-16
 //   0x30-0x36  first seven decimal digits of the frequency, one per byte
 //   0x37       INCD = 100 / channel_khz, nearest byte (ties to even)
-//   0x38-0x3A  N word, high byte first: N / 2 × N / 64 × N
+//   0x38-0x3A  N                       2 × N                  64 × N
 //   0x3B       0                       151                    23
-//   0x3C-0x3D  R word, high byte first
+//   0x3C-0x3D  R                       16 × R + 1             128 × R + 8 (low 16 bits)
 //
-//   R (12.8 MHz reference):  nearest(pll_mutl × 12800000 ÷ S), N from the frequency
-//   R (band 4, 20.95 MHz/8): nearest(20950000 ÷ S ÷ 8), word 16 × R + 1
-//   R (band 5, 20.95 MHz/4): 5237500 div S, word 128 × R + 8
-//   N (bands 4 and 5):       nearest(T × 10 − 21400000) div S, T the frequency box's value
+// Words are stored high byte first. With S the step in hertz,
+// nearest(channel_khz × 1000), ties to even:
 //
-// S is the step in hertz, nearest(channel_khz × 1000).
+//   bands 0-3: R = nearest(pll_mutl × 12800000 ÷ S)  N = nearest((F × 10 − 21400000) ÷ S)
+//   band 4:    R = nearest(20950000 ÷ S ÷ 8)        N = nearest(T × 10 − 21400000) div S
+//   band 5:    R = 5237500 div S                    N = nearest(T × 10 − 21400000) div S
+//
+// F is the frequency argument, T the frequency box's value; div truncates.
 
 #include <cstdint>
 #include <optional>
@@ -27,12 +29,12 @@
 
 namespace pagerprog {
 
-constexpr int kSynthR2Byte = 0x03;        // band 5: R word bits 23-16
+constexpr int kSynthR2Byte = 0x03;          // band 5: R word bits 23-16
 constexpr int kFrequencyDigitsByte = 0x30;  // seven bytes
 constexpr int kIncdByte = 0x37;
-constexpr int kNWordByte = 0x38;          // three bytes
+constexpr int kNWordByte = 0x38;            // three bytes
 constexpr int kBandMarkerByte = 0x3B;
-constexpr int kRWordByte = 0x3C;          // two bytes
+constexpr int kRWordByte = 0x3C;            // two bytes
 constexpr double kSynthOffsetHz = 21400000.0;
 constexpr double kReference12M8Hz = 12800000.0;   // bands 0 to 3
 constexpr double kReference20M95Hz = 20950000.0;  // bands 4 and 5
@@ -50,7 +52,8 @@ std::optional<std::int32_t> synth_step_hz(float channel_khz);
 //
 // Returns false, and writes nothing at all, when the step is unusable (see
 // synth_step_hz) or a divider would not fit 32-bit arithmetic; checked input
-// never meets either. Divider words are stored as their low 24 or 16 bits.
+// never meets either. Divider words are stored as their low 24 or 16 bits; an
+// INCD beyond a byte (a step below 0.4 kHz) is held at 255.
 bool SetFreqPLL(PagerImage& image, std::int32_t frequency, double box_value, int band, float channel_khz,
                 std::uint8_t pll_mutl);
 

@@ -2,6 +2,7 @@
 
 #include <cfenv>
 #include <cmath>
+#include <charconv>
 #include <cstdlib>
 
 namespace pagerprog {
@@ -47,11 +48,14 @@ bool is_decimal_digits(std::string_view text) {
 std::optional<double> parse_number(std::string_view text) {
     const std::string_view body = trim_blanks(text);
     if (!has_number_shape(body)) return std::nullopt;
-    std::string normal(body);
+    // from_chars ignores the locale (a desktop may use a decimal comma) but
+    // takes no '+' sign and no 'D' exponent, so hand it the plain form.
+    std::string normal(body.front() == '+' ? body.substr(1) : body);
     for (char& c : normal)
         if (c == 'd' || c == 'D') c = 'E';  // old exponent letter
-    const double value = std::strtod(normal.c_str(), nullptr);
-    if (!std::isfinite(value)) return std::nullopt;
+    double value = 0;
+    const auto [end, error] = std::from_chars(normal.data(), normal.data() + normal.size(), value);
+    if (error != std::errc() || end != normal.data() + normal.size() || !std::isfinite(value)) return std::nullopt;
     return value;
 }
 

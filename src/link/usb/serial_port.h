@@ -30,9 +30,9 @@ public:
     virtual int bytes_waiting() = 0;
     // Takes exactly out.size() waiting bytes; false if that many are not there.
     virtual bool read_bytes(std::span<std::uint8_t> out) = 0;
-    // Blocks until input is waiting or `max_ms` have passed, whichever comes
-    // first; true when input is waiting.
-    virtual bool wait_for_input(int max_ms) = 0;
+    // Blocks until at least `count` bytes are waiting or `max_ms` have passed,
+    // whichever comes first; true when they are waiting.
+    virtual bool wait_for_input(int count, int max_ms) = 0;
 };
 
 class SerialPortList {

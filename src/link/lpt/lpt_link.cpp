@@ -1,0 +1,285 @@
+#include "link/lpt/lpt_link.h"
+
+#include <stdexcept>
+
+namespace pagerprog {
+
+namespace {
+
+using Pattern = std::array<std::uint8_t, 2>;
+
+// One bit of `write_data`: DOUT set while CLK rises, held while CLK falls.
+constexpr Pattern kOneBit{0xFD, 0xFC};
+constexpr Pattern kZeroBit{0xFF, 0xFE};
+
+constexpr std::array<std::uint8_t, 7> kWriteCommand{0xFF, 0xFE, 0xFF, 0xFE, 0xFD, 0xFC, 0xFD};
+constexpr std::array<std::uint8_t, 7> kReadCommand{0xFD, 0xFC, 0xFD, 0xFC, 0xFF, 0xFE, 0xFF};
+constexpr std::array<std::uint8_t, 10> kSuccessPattern{0xFD, 0xFC, 0xFD, 0xFF, 0xFE,
+                                                       0xFF, 0xFD, 0xFC, 0xFD, 0xFC};
+constexpr std::array<std::uint8_t, 10> kResetPattern{0xFF, 0xFE, 0xFF, 0xFF, 0xFE,
+                                                     0xFF, 0xFF, 0xFE, 0xFF, 0xFC};
+
+constexpr std::uint8_t kClkHigh = 0xFD;
+constexpr std::uint8_t kClkLow = 0xFC;
+
+constexpr std::uint32_t kAnswerTimeoutMs = 3000;
+constexpr std::uint32_t kProbePauseMs = 50;
+constexpr std::uint32_t kCalibrationMs = 200;
+
+// The transfers index the image directly; a range outside it is a caller's
+// mistake and must not reach the port.
+void check_range(int strt, int stp) {
+    if (strt < 0 || strt > stp || stp >= kImageSize)
+        throw std::out_of_range("image range outside 0..75");
+}
+
+}  // namespace
+
+// Keeps the port ours from the first to the last line change of an exchange.
+class LptLink::Exchange {
+public:
+    Exchange(IoPort& port, std::uint16_t base) : port_(port), base_(base) {
+        if (base_ != 0)
+            port_.begin_exchange(base_);
+    }
+    ~Exchange() {
+        if (base_ != 0)
+            port_.end_exchange(base_);
+    }
+    Exchange(const Exchange&) = delete;
+    Exchange& operator=(const Exchange&) = delete;
+
+private:
+    IoPort& port_;
+    std::uint16_t base_;
+};
+
+LptLink::LptLink(IoPort& port, HighResCounter& counter, Clock& clock, EventPump& pump,
+                 MessageSink& messages, ProgressView& progress, std::int16_t& op_failed)
+    : port_(port),
+      counter_(counter),
+      clock_(clock),
+      pump_(pump),
+      messages_(messages),
+      progress_(progress),
+      op_failed_(op_failed) {}
+
+bool LptLink::lpt_find_board() {
+    for (const std::uint16_t base : kLptBases) {
+        if (lpt_probe_port(base)) {
+            lpt_base_ = base;
+            return true;
+        }
+    }
+    messages_.message("The Board is not responding!", MessageSink::Icon::Warning);
+    return false;
+}
+
+bool LptLink::lpt_probe_port(std::uint16_t base) {
+    if (base == 0)
+        return false;
+    Exchange exchange(port_, base);
+    port_.write_port(base, static_cast<std::uint8_t>(port_.read_port(base) | lpt::kDoutBit));
+    wait_ms(kProbePauseMs);
+    port_.write_port(base, static_cast<std::uint8_t>(port_.read_port(base) & ~lpt::kDoutBit));
+    wait_ms(kProbePauseMs);
+    const auto status_address = static_cast<std::uint16_t>(base + lpt::kStatusOffset);
+    const bool answers = (port_.read_port(status_address) & lpt::kDinBit) == 0;
+    port_.write_port(base, lpt::kRest);
+    return answers;
+}
+
+bool LptLink::start_signal() {
+    write_data_register(kClkHigh);
+    delay();
+    if (!wait_DI(0))
+        return false;
+    write_data_register(kClkLow);
+    if (!wait_DI(1))
+        return false;
+    write_data_register(kClkHigh);
+    if (!wait_DI(0))
+        return false;
+    return wait_DI(1);
+}
+
+void LptLink::write_command() { send(kWriteCommand); }
+
+void LptLink::read_command() { send(kReadCommand); }
+
+void LptLink::write_data(int value) {
+    for (int bit = 7; bit >= 0; --bit)
+        send(((value >> bit) & 1) != 0 ? kOneBit : kZeroBit);
+}
+
+int LptLink::read_bit() {
+    write_data_register(kClkLow);
+    delay();
+    const bool one = din_active();
+    write_data_register(kClkHigh);
+    delay();
+    return one ? 1 : 0;
+}
+
+bool LptLink::wait_DI(int level) {
+    // With no port known there is no board to wait for, and the status
+    // register of address 0 must not be touched.
+    if (lpt_base_ == 0) {
+        fail(signal_error_text_);
+        return false;
+    }
+    const bool want_active = level != 0;
+    const std::uint32_t start = clock_.now_ms();
+    do {
+        if (din_active() == want_active)
+            return true;
+    } while (clock_.now_ms() - start <= kAnswerTimeoutMs);
+    fail(signal_error_text_);
+    return false;
+}
+
+void LptLink::success_signal() { send_after_handshake("Success signal error!", kSuccessPattern); }
+
+void LptLink::reset_signal() { send_after_handshake("Reset signal error!", kResetPattern); }
+
+void LptLink::write_pager(const PagerImage& pager_image, int strt, int stp) {
+    check_range(strt, stp);
+    progress_.set_bar_value(strt);
+    progress_.set_bar_color(kRgbHighlight);
+    signal_error_text_ = "Write error!";
+    Exchange exchange(port_, lpt_base_);
+    if (!start_signal())
+        return;
+    send_header(kWriteCommand, strt, stp);
+    if (!await_board())
+        return;
+    int sum = 0;
+    for (int k = strt; k <= stp; ++k) {
+        sum += pager_image[k];
+        write_data(pager_image[k]);
+        progress_.set_bar_value(k);
+    }
+    write_data(sum % 256);
+    progress_.set_bar_value(stp + 2);
+    await_board();
+}
+
+void LptLink::read_pager(int strt, int stp) {
+    check_range(strt, stp);
+    progress_.set_bar_value(strt);
+    progress_.set_bar_color(kRgbPurple);
+    signal_error_text_ = "Read error!";
+    const int checksum_index = stp + 1;
+    lpt_read_image_.assign(static_cast<std::size_t>(checksum_index) + 1, 0);
+    Exchange exchange(port_, lpt_base_);
+    if (!start_signal())
+        return;
+    send_header(kReadCommand, strt, stp);
+    if (!await_board())
+        return;
+    checksum_acc_ = 0;
+    for (int i = strt; i <= checksum_index; ++i) {
+        const std::uint8_t value = read_byte();
+        lpt_read_image_[static_cast<std::size_t>(i)] = value;
+        progress_.set_bar_value(i);
+        if (i != checksum_index)
+            checksum_acc_ = static_cast<std::int16_t>(checksum_acc_ + value);
+    }
+    if (checksum_acc_ % 256 != lpt_read_image_[static_cast<std::size_t>(checksum_index)])
+        fail("Read Error!");
+}
+
+void LptLink::put_port_at_rest() {
+    Exchange exchange(port_, lpt_base_);
+    write_data_register(lpt::kRest);
+}
+
+void LptLink::delay() {
+    const std::int64_t frequency = counter_.frequency();
+    if (frequency == 0) {
+        cal_delay();
+        return;
+    }
+    // Elapsed ticks x 10000 / frequency above 6: more than 0.6 ms.
+    const std::int64_t first = counter_.count();
+    while ((counter_.count() - first) * 10000 <= 6 * frequency) {
+    }
+}
+
+void LptLink::caltime() {
+    std::int32_t n = 0;
+    const std::uint32_t t0 = clock_.now_ms();
+    std::uint32_t reading = t0;
+    do {
+        ++n;
+        reading = clock_.now_ms();
+    } while (reading - t0 <= kCalibrationMs);
+    loops_per_ms_ = static_cast<std::int32_t>(n / static_cast<double>(kCalibrationMs) + 0.5);
+}
+
+void LptLink::cal_delay() {
+    // Only the number of readings matters: loops_per_ms of them take about
+    // a millisecond.
+    clock_.now_ms();
+    for (std::int32_t counter = 0; counter <= loops_per_ms_; ++counter)
+        clock_.now_ms();
+}
+
+void LptLink::write_data_register(std::uint8_t value) {
+    if (lpt_base_ != 0)
+        port_.write_port(lpt_base_, value);
+}
+
+bool LptLink::din_active() {
+    if (lpt_base_ == 0)
+        return false;
+    const auto status_address = static_cast<std::uint16_t>(lpt_base_ + lpt::kStatusOffset);
+    return (port_.read_port(status_address) & lpt::kDinBit) == 0;
+}
+
+void LptLink::send(std::span<const std::uint8_t> values) {
+    for (const std::uint8_t value : values) {
+        write_data_register(value);
+        delay();
+    }
+}
+
+void LptLink::send_after_handshake(std::string_view error_text, std::span<const std::uint8_t> pattern) {
+    signal_error_text_ = error_text;
+    Exchange exchange(port_, lpt_base_);
+    if (start_signal())
+        send(pattern);
+}
+
+void LptLink::send_header(std::span<const std::uint8_t> command, int strt, int stp) {
+    send(command);
+    write_data(strt / 2);
+    write_data((stp - strt + 1) / 2);
+}
+
+bool LptLink::await_board() {
+    write_data_register(kClkHigh);
+    delay();
+    return wait_DI(1);
+}
+
+std::uint8_t LptLink::read_byte() {
+    int value = 0;
+    for (int bit = 0; bit < 8; ++bit)
+        value = value * 2 + read_bit();
+    return static_cast<std::uint8_t>(value);
+}
+
+void LptLink::fail(std::string_view text) {
+    write_data_register(lpt::kRest);
+    messages_.message(text, MessageSink::Icon::Warning);
+    op_failed_ = -1;
+}
+
+void LptLink::wait_ms(std::uint32_t ms) {
+    const std::uint32_t start = clock_.now_ms();
+    for (std::uint32_t elapsed = 0; elapsed < ms; elapsed = clock_.now_ms() - start)
+        pump_.process_events(static_cast<int>(ms - elapsed));
+}
+
+}  // namespace pagerprog

@@ -1,0 +1,46 @@
+#pragma once
+// Serial port lists that need no Qt: the Windows list from the registry, and
+// a list widened by ports named on the command line.
+
+#include "link/usb/serial_port.h"
+#include "registry/registry_access.h"
+
+#include <optional>
+#include <string_view>
+
+namespace pagerprog {
+
+inline constexpr std::string_view kSerialCommKey = "HKLM\\HARDWARE\\DEVICEMAP\\SERIALCOMM";
+
+// The number of a port named COMn: the digits from the fourth character on.
+std::optional<int> com_port_number(std::string_view name);
+
+// The ports Windows lists under SERIALCOMM, in registry order; entries that
+// do not name a COMn port are left out.
+class RegistryPortList final : public SerialPortList {
+public:
+    explicit RegistryPortList(clsRegistryAccess& registry) : registry_(registry) {}
+    std::vector<std::string> port_names() override;
+
+private:
+    clsRegistryAccess& registry_;
+};
+
+// The platform's ports followed by extra device paths (pseudo-terminals of a
+// simulated board, bench adapters the platform does not list). An extra path
+// counts only while it exists, so a device that goes away leaves the list.
+class ExtendedPortList final : public SerialPortList {
+public:
+    // `platform` may be null: then only the extra paths are listed.
+    ExtendedPortList(SerialPortList* platform, std::vector<std::string> extra_ports)
+        : platform_(platform), extra_ports_(std::move(extra_ports)) {}
+
+    void set_extra_ports(std::vector<std::string> extra_ports) { extra_ports_ = std::move(extra_ports); }
+    std::vector<std::string> port_names() override;
+
+private:
+    SerialPortList* platform_;
+    std::vector<std::string> extra_ports_;
+};
+
+}  // namespace pagerprog

@@ -1,0 +1,24 @@
+#include "link/usb/qt_serial_port_list.h"
+
+#include "link/usb/port_list.h"
+
+#include <QSerialPortInfo>
+
+namespace pagerprog {
+
+std::vector<std::string> QtSystemPortList::port_names() {
+    std::vector<std::string> names;
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+        names.push_back(info.systemLocation().toStdString());
+    return names;
+}
+
+std::unique_ptr<SerialPortList> make_platform_port_list([[maybe_unused]] clsRegistryAccess& registry) {
+#ifdef _WIN32
+    return std::make_unique<RegistryPortList>(registry);
+#else
+    return std::make_unique<QtSystemPortList>();
+#endif
+}
+
+}  // namespace pagerprog

@@ -1,0 +1,119 @@
+// pagerprog-boardsim: a simulated USB programming board for bench work
+// without hardware. It serves a new pseudo-terminal (or a given device) until
+// interrupted; start the programmer with --port and the printed path.
+
+#include "usb_board_sim.h"
+
+#include <charconv>
+#include <csignal>
+#include <cstdio>
+#include <exception>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <pthread.h>
+#include <signal.h>
+#include <time.h>
+
+namespace {
+
+using pagerprog::UsbBoardSimOptions;
+
+struct Arguments {
+    UsbBoardSimOptions options;
+    std::string device;
+};
+
+void print_usage(std::ostream& out) {
+    out << "usage: pagerprog-boardsim [--device PATH] [--baud-timing] [--programming-ms N] [--fault NAME]\n"
+           "  --device PATH       serve this serial device instead of a new pseudo-terminal\n"
+           "  --baud-timing       send replies at the pace of a 9600-baud line\n"
+           "  --programming-ms N  time the board takes to program the pager (default 100)\n"
+           "  --fault NAME        misbehave:";
+    for (const std::string_view name : pagerprog::usb_board_fault_names())
+        out << ' ' << name;
+    out << '\n';
+}
+
+std::optional<int> parse_ms(std::string_view text) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < 0)
+        return std::nullopt;
+    return value;
+}
+
+// Fills `args` from the command line; false after printing what was wrong.
+bool parse_arguments(int argc, char** argv, Arguments& args) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        const bool has_value = i + 1 < argc;
+        if (arg == "--baud-timing") {
+            args.options.baud_timing = true;
+        } else if (arg == "--device" && has_value) {
+            args.device = argv[++i];
+        } else if (arg == "--programming-ms" && has_value) {
+            const auto ms = parse_ms(argv[++i]);
+            if (!ms) {
+                std::cerr << "pagerprog-boardsim: bad time: " << argv[i] << '\n';
+                return false;
+            }
+            args.options.programming_ms = *ms;
+        } else if (arg == "--fault" && has_value) {
+            const auto fault = pagerprog::usb_board_fault_named(argv[++i]);
+            if (!fault) {
+                std::cerr << "pagerprog-boardsim: unknown fault: " << argv[i] << '\n';
+                return false;
+            }
+            args.options.fault = *fault;
+        } else {
+            std::cerr << "pagerprog-boardsim: unexpected argument: " << arg << '\n';
+            return false;
+        }
+    }
+    return true;
+}
+
+// Runs until a stop signal comes, or until a hang-up fault has pulled the plug.
+void wait_until_stopped(const pagerprog::UsbBoardSim& board, const sigset_t& stop_signals) {
+    const timespec check_interval{0, 200'000'000};
+    while (!board.hung_up()) {
+        if (sigtimedwait(&stop_signals, nullptr, &check_interval) >= 0)
+            return;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
+        print_usage(std::cout);
+        return 0;
+    }
+    Arguments args;
+    if (!parse_arguments(argc, argv, args)) {
+        print_usage(std::cerr);
+        return 2;
+    }
+
+    // Block the stop signals before the board's thread starts, so only the
+    // wait below receives them.
+    sigset_t stop_signals;
+    sigemptyset(&stop_signals);
+    sigaddset(&stop_signals, SIGINT);
+    sigaddset(&stop_signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+
+    try {
+        const auto board = args.device.empty() ? pagerprog::UsbBoardSim::on_new_pty(args.options)
+                                               : pagerprog::UsbBoardSim::on_device(args.device, args.options);
+        std::cout << board->port_path() << std::endl;
+        wait_until_stopped(*board, stop_signals);
+    } catch (const std::exception& e) {
+        std::cerr << "pagerprog-boardsim: " << e.what() << '\n';
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,330 @@
+#include "usb_board_sim.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <stdexcept>
+#include <utility>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace pagerprog {
+
+namespace {
+
+// Ten bit times (start, eight data, stop) at 9600 baud.
+constexpr auto kByteTime = std::chrono::microseconds(1042);
+constexpr int kPollMs = 10;
+// Noise that a reply may be preceded by; it holds no header byte.
+constexpr std::array<std::uint8_t, 4> kStrayBytes{0x00, 0x0D, 0xFF, 0x13};
+// Answer to the board query: two bytes the programmer does not look at.
+constexpr std::array<std::uint8_t, 2> kFirmwareVersion{0x05, 0x10};
+// What a write is answered with instead of the acknowledgement.
+constexpr std::array<std::uint8_t, 1> kRefusal{0x15};
+// Keeps a line full of noise from growing the input without end.
+constexpr std::size_t kMaxPendingInput = 4096;
+
+struct FaultName {
+    std::string_view name;
+    UsbBoardFault fault;
+};
+
+constexpr std::array<FaultName, 9> kFaultNames{{
+    {"none", UsbBoardFault::None},
+    {"silent", UsbBoardFault::Silent},
+    {"wrong-checksum", UsbBoardFault::WrongChecksum},
+    {"wrong-prefix", UsbBoardFault::WrongPrefix},
+    {"short-reply", UsbBoardFault::ShortReply},
+    {"stray-bytes", UsbBoardFault::StrayBytes},
+    {"wrong-ack", UsbBoardFault::WrongAck},
+    {"changed-read-byte", UsbBoardFault::ChangedReadByte},
+    {"hang-up", UsbBoardFault::HangUp},
+}};
+
+std::runtime_error system_error(const std::string& what) {
+    return std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+void make_raw(int fd) {
+    termios tio{};
+    if (::tcgetattr(fd, &tio) == 0) {
+        ::cfmakeraw(&tio);
+        ::tcsetattr(fd, TCSANOW, &tio);
+    }
+}
+
+bool is_transfer(std::string_view opcode) { return opcode == "AS" || opcode == "AR"; }
+
+std::string_view opcode_of(const Frame& frame) {
+    return {reinterpret_cast<const char*>(frame.data()) + kFrameHeader.size(), 2};
+}
+
+std::span<const std::uint8_t> payload_of(const Frame& frame) {
+    return std::span(frame).subspan(kFramePrefixSize, frame.size() - kFrameOverhead);
+}
+
+int word_at(std::span<const std::uint8_t> bytes) { return (bytes[0] << 8) | bytes[1]; }
+
+// Takes the first well-formed frame out of `input`, dropping whatever comes
+// before it; leaves an incomplete frame in place.
+std::optional<Frame> next_frame(std::vector<std::uint8_t>& input) {
+    for (;;) {
+        const auto header = std::search(input.begin(), input.end(), kFrameHeader.begin(), kFrameHeader.end());
+        input.erase(input.begin(), header);
+        if (input.size() < kFramePrefixSize)
+            return std::nullopt;
+        const std::size_t size = input[kFramePrefixSize - 1] + kFrameOverhead;
+        if (input.size() < size)
+            return std::nullopt;
+        Frame frame(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(size));
+        if (frame_checksum_ok(frame)) {
+            input.erase(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(size));
+            return frame;
+        }
+        input.erase(input.begin());  // not a frame after all: look further on
+    }
+}
+
+}  // namespace
+
+std::optional<UsbBoardFault> usb_board_fault_named(std::string_view name) {
+    for (const FaultName& f : kFaultNames) {
+        if (f.name == name)
+            return f.fault;
+    }
+    return std::nullopt;
+}
+
+const std::vector<std::string_view>& usb_board_fault_names() {
+    static const std::vector<std::string_view> names = [] {
+        std::vector<std::string_view> all;
+        for (const FaultName& f : kFaultNames)
+            all.push_back(f.name);
+        return all;
+    }();
+    return names;
+}
+
+std::unique_ptr<UsbBoardSim> UsbBoardSim::on_new_pty(const UsbBoardSimOptions& options) {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0)
+        throw system_error("posix_openpt");
+    std::array<char, 128> name{};
+    if (::grantpt(master) != 0 || ::unlockpt(master) != 0 || ::ptsname_r(master, name.data(), name.size()) != 0) {
+        const auto error = system_error("pseudo-terminal setup");
+        ::close(master);
+        throw error;
+    }
+    make_raw(master);
+    const int held = ::open(name.data(), O_RDWR | O_NOCTTY);
+    if (held < 0) {
+        const auto error = system_error(name.data());
+        ::close(master);
+        throw error;
+    }
+    return std::unique_ptr<UsbBoardSim>(new UsbBoardSim(master, held, name.data(), options));
+}
+
+std::unique_ptr<UsbBoardSim> UsbBoardSim::on_device(const std::string& path, const UsbBoardSimOptions& options) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY);
+    if (fd < 0)
+        throw system_error(path);
+    make_raw(fd);
+    termios tio{};
+    if (::tcgetattr(fd, &tio) == 0) {
+        ::cfsetispeed(&tio, B9600);
+        ::cfsetospeed(&tio, B9600);
+        ::tcsetattr(fd, TCSANOW, &tio);
+    }
+    return std::unique_ptr<UsbBoardSim>(new UsbBoardSim(fd, -1, path, options));
+}
+
+UsbBoardSim::UsbBoardSim(int device_fd, int held_fd, std::string port_path, const UsbBoardSimOptions& options)
+    : device_fd_(device_fd),
+      held_fd_(held_fd),
+      port_path_(std::move(port_path)),
+      baud_timing_(options.baud_timing),
+      fault_(options.fault),
+      programming_ms_(options.programming_ms),
+      pager_(options.pager),
+      thread_([this] { serve(); }) {}
+
+UsbBoardSim::~UsbBoardSim() { hang_up(); }
+
+void UsbBoardSim::hang_up() {
+    stop_ = true;
+    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id())
+        thread_.join();
+    close_device();
+}
+
+void UsbBoardSim::close_device() {
+    const std::lock_guard lock(mutex_);
+    if (hung_up_)
+        return;
+    ::close(device_fd_);
+    if (held_fd_ >= 0)
+        ::close(held_fd_);
+    hung_up_ = true;
+}
+
+PagerImage UsbBoardSim::pager() const {
+    const std::lock_guard lock(mutex_);
+    return pager_;
+}
+
+void UsbBoardSim::set_pager(const PagerImage& pager) {
+    const std::lock_guard lock(mutex_);
+    pager_ = pager;
+}
+
+std::vector<Frame> UsbBoardSim::received_frames() const {
+    const std::lock_guard lock(mutex_);
+    return received_;
+}
+
+bool UsbBoardSim::quiet() const {
+    const std::lock_guard lock(mutex_);
+    if (hung_up_)
+        return true;
+    int unread = 0;
+    ::ioctl(device_fd_, FIONREAD, &unread);
+    return unread == 0 && !busy_;
+}
+
+void UsbBoardSim::serve() {
+    while (!stop_) {
+        pollfd p{device_fd_, POLLIN, 0};
+        const int ready = ::poll(&p, 1, kPollMs);
+        if (ready > 0 && (p.revents & POLLIN) != 0) {
+            busy_ = true;
+            take_input();
+            busy_ = false;
+        } else if (ready > 0) {
+            // A device without a peer reports a hang-up at once; do not spin on it.
+            pause_ms(kPollMs);
+        }
+    }
+}
+
+void UsbBoardSim::take_input() {
+    std::array<std::uint8_t, 256> buffer{};
+    const ssize_t n = ::read(device_fd_, buffer.data(), buffer.size());
+    if (n <= 0)
+        return;
+    input_.insert(input_.end(), buffer.begin(), buffer.begin() + n);
+    while (!stop_) {
+        const std::optional<Frame> request = next_frame(input_);
+        if (!request)
+            break;
+        answer(*request);
+    }
+    if (input_.size() > kMaxPendingInput)
+        input_.erase(input_.begin(), input_.end() - static_cast<std::ptrdiff_t>(kFramePrefixSize));
+}
+
+void UsbBoardSim::answer(const Frame& request) {
+    {
+        const std::lock_guard lock(mutex_);
+        received_.push_back(request);
+    }
+    const std::string_view opcode = opcode_of(request);
+    const UsbBoardFault fault = fault_;
+    std::optional<Frame> reply = reply_to(request);
+    if (!reply || fault == UsbBoardFault::Silent)
+        return;
+    if (fault == UsbBoardFault::HangUp && is_transfer(opcode)) {
+        send(Frame(reply->begin(), reply->begin() + static_cast<std::ptrdiff_t>(reply->size() / 2)));
+        stop_ = true;
+        close_device();
+        return;
+    }
+    send(apply_fault(opcode, std::move(*reply)));
+}
+
+std::optional<Frame> UsbBoardSim::reply_to(const Frame& request) {
+    const std::string_view opcode = opcode_of(request);
+    const auto payload = payload_of(request);
+    if (opcode == "5R")
+        return board_frame("5R", kFirmwareVersion);
+    if (opcode == "AS" && payload.size() >= 2) {
+        const int address = word_at(payload);
+        const auto data = payload.subspan(2);
+        {
+            const std::lock_guard lock(mutex_);
+            for (std::size_t i = 0; i < data.size() && address + static_cast<int>(i) < kImageSize; ++i)
+                pager_[address + static_cast<int>(i)] = data[i];
+        }
+        pause_ms(programming_ms_);
+        return write_ack();
+    }
+    if (opcode == "AR" && payload.size() >= 3) {
+        const int address = word_at(payload);
+        std::vector<std::uint8_t> data(payload[2], 0xFF);
+        const std::lock_guard lock(mutex_);
+        for (std::size_t i = 0; i < data.size() && address + static_cast<int>(i) < kImageSize; ++i)
+            data[i] = pager_[address + static_cast<int>(i)];
+        return board_frame("AR", data);
+    }
+    return std::nullopt;
+}
+
+Frame UsbBoardSim::apply_fault(std::string_view opcode, Frame reply) const {
+    switch (fault_.load()) {
+    case UsbBoardFault::WrongChecksum:
+        reply.back() = static_cast<std::uint8_t>(reply.back() + 1);
+        break;
+    case UsbBoardFault::WrongPrefix:
+        reply[kFrameHeader.size() - 1] = 'N';
+        break;
+    case UsbBoardFault::ShortReply:
+        reply.pop_back();
+        break;
+    case UsbBoardFault::StrayBytes:
+        reply.insert(reply.begin(), kStrayBytes.begin(), kStrayBytes.end());
+        break;
+    case UsbBoardFault::WrongAck:
+        if (opcode == "AS")
+            reply = board_frame("AS", kRefusal);
+        break;
+    case UsbBoardFault::ChangedReadByte:
+        if (opcode == "AR" && reply.size() > kFrameOverhead) {
+            std::vector<std::uint8_t> data(reply.begin() + kFramePrefixSize, reply.end() - 2);
+            data[data.size() / 2] ^= 0x01;
+            reply = board_frame("AR", data);
+        }
+        break;
+    case UsbBoardFault::None:
+    case UsbBoardFault::Silent:
+    case UsbBoardFault::HangUp:
+        break;
+    }
+    return reply;
+}
+
+void UsbBoardSim::send(const Frame& bytes) {
+    if (!baud_timing_) {
+        [[maybe_unused]] const ssize_t written = ::write(device_fd_, bytes.data(), bytes.size());
+        return;
+    }
+    for (const std::uint8_t b : bytes) {
+        if (stop_ || ::write(device_fd_, &b, 1) != 1)
+            return;
+        std::this_thread::sleep_for(kByteTime);
+    }
+}
+
+void UsbBoardSim::pause_ms(int ms) const {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!stop_ && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(ms, kPollMs)));
+}
+
+}  // namespace pagerprog
