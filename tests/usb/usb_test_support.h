@@ -26,7 +26,7 @@ private:
 
 class PacedPump final : public EventPump {
 public:
-    static constexpr std::uint32_t kStepMs = 25;
+    static constexpr std::uint32_t kStepMs = 50;
 
     explicit PacedPump(VirtualClock& clock) : clock_(clock) {}
     void watch(const UsbBoardSim& board) { boards_.push_back(&board); }

@@ -186,7 +186,7 @@ void LptLink::read_pager(int strt, int stp) {
             checksum_acc_ = static_cast<std::int16_t>(checksum_acc_ + value);
     }
     if (checksum_acc_ % 256 != lpt_read_image_[static_cast<std::size_t>(checksum_index)])
-        fail("Read Error!");
+        fail("Read error!");
 }
 
 void LptLink::put_port_at_rest() {
