@@ -1,7 +1,5 @@
 #include "ui/form1_design.h"
 
-#include <array>
-
 namespace pagerprog {
 
 namespace {

@@ -6,12 +6,15 @@
 // Captions left empty here are those of the field map: a control's own
 // caption, or for a label the caption of the control it names (`buddy`).
 
+#include <cmath>
 #include <span>
 #include <string_view>
 
 namespace pagerprog {
 
 constexpr int kTwipsPerPixel = 15;  // 1440 twips per inch at 96 pixels per inch
+
+inline int twips_to_pixels(double twips) { return static_cast<int>(std::lround(twips / kTwipsPerPixel)); }
 
 // The client area (below the menu bar) at design size.
 constexpr int kDesignClientWidth = 9390;

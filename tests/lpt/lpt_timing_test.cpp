@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "link/steady_clock.h"
 #include "lpt_test_host.h"
 
 namespace pagerprog::testing {
@@ -78,18 +79,9 @@ TEST(LptCalDelay, WithoutAHighResolutionCounterDelayTakesLoopsPerMsPlusTwoReadin
 }
 
 // The machine's own clocks: a sanity check of the real pause, not a benchmark.
-class SteadyMilliseconds : public Clock {
-public:
-    std::uint32_t now_ms() override {
-        using namespace std::chrono;
-        return static_cast<std::uint32_t>(
-            duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-    }
-};
-
 TEST(LptRealTime, DelayLastsALittleOverSixTenthsOfAMillisecond) {
     SteadyCounter counter;
-    SteadyMilliseconds clock;
+    SteadyClock clock;
     Host host(counter, clock);
     using std::chrono::steady_clock;
     constexpr int kCalls = 200;
@@ -106,7 +98,7 @@ TEST(LptRealTime, DelayLastsALittleOverSixTenthsOfAMillisecond) {
 
 TEST(LptRealTime, CaltimeFindsAPlausibleLoopCount) {
     SteadyCounter counter;
-    SteadyMilliseconds clock;
+    SteadyClock clock;
     Host host(counter, clock);
     const auto start = std::chrono::steady_clock::now();
     host.link.caltime();

@@ -111,6 +111,7 @@ TEST(LptReadPager, WholeImageWithItsChecksum) {
               Bytes(rig.sim.memory().begin(), rig.sim.memory().end()));
     EXPECT_EQ(image[76], 0x34);
     EXPECT_EQ(rig.link.checksum_acc(), 0x1234);
+    EXPECT_EQ(rig.link.read_image_bytes().bytes(), rig.sim.memory());
     EXPECT_EQ(rig.op_failed, 5);
     EXPECT_TRUE(rig.messages.shown.empty());
 
@@ -149,8 +150,7 @@ TEST(LptSequences, WriteVerifySuccessThenReadSuccessThenAMismatchedVerifyReset) 
     ASSERT_TRUE(rig.link.lpt_find_board());
     rig.link.write_pager(image, 0, 75);
     rig.link.read_pager(0, 75);
-    const auto& read = rig.link.lpt_read_image();
-    EXPECT_EQ(Bytes(read.begin(), read.begin() + 76), Bytes(image.bytes().begin(), image.bytes().end()));
+    EXPECT_EQ(rig.link.read_image_bytes(), image);
     rig.link.success_signal();
     rig.link.put_port_at_rest();
 

@@ -68,6 +68,16 @@ protected:
         return link.lpt_find_board();
     }
 
+    // One warning that mentions each of `parts`, then the search's own.
+    void expect_explained_then_not_responding(const std::vector<std::string>& parts) {
+        ASSERT_EQ(messages.shown.size(), 2u);
+        const auto& [text, icon] = messages.shown[0];
+        for (const std::string& part : parts)
+            EXPECT_NE(text.find(part), std::string::npos) << part << " not in: " << text;
+        EXPECT_EQ(icon, Icon::Warning);
+        EXPECT_EQ(messages.shown[1].first, "The Board is not responding!");
+    }
+
     fs::path root_;
     RecordingMessages messages;
     int opened = 0;
@@ -104,13 +114,7 @@ TEST_F(PpdevTest, AMissingDeviceNodeIsExplainedAndTheSearchGoesOn) {
     PpdevPort port(messages, system());
     EXPECT_FALSE(search(port));
 
-    ASSERT_EQ(messages.shown.size(), 2u);
-    const std::string& text = messages.shown[0].first;
-    EXPECT_NE(text.find((dev() / "parport1").string()), std::string::npos) << text;
-    EXPECT_NE(text.find("0x378"), std::string::npos) << text;
-    EXPECT_NE(text.find("modprobe ppdev"), std::string::npos) << text;
-    EXPECT_EQ(messages.shown[0].second, Icon::Warning);
-    EXPECT_EQ(messages.shown[1].first, "The Board is not responding!");
+    expect_explained_then_not_responding({(dev() / "parport1").string(), "0x378", "modprobe ppdev"});
 }
 
 TEST_F(PpdevTest, APermissionProblemNamesTheDeviceAndTheLpGroup) {
@@ -119,11 +123,7 @@ TEST_F(PpdevTest, APermissionProblemNamesTheDeviceAndTheLpGroup) {
     PpdevPort port(messages, system());
     EXPECT_FALSE(search(port));
 
-    ASSERT_EQ(messages.shown.size(), 2u);
-    const std::string& text = messages.shown[0].first;
-    EXPECT_NE(text.find((dev() / "parport0").string()), std::string::npos) << text;
-    EXPECT_NE(text.find("\"lp\""), std::string::npos) << text;
-    EXPECT_EQ(messages.shown[1].first, "The Board is not responding!");
+    expect_explained_then_not_responding({(dev() / "parport0").string(), "\"lp\""});
 }
 
 TEST_F(PpdevTest, APermissionProblemNamesTheGroupTheDeviceIsOpenTo) {

@@ -47,6 +47,8 @@ struct RootCase {
     const char* subkey;
 };
 
+void PrintTo(const RootCase& c, std::ostream* os) { *os << c.path; }
+
 class RootParsingTest : public RegistryAccessTest, public ::testing::WithParamInterface<RootCase> {};
 
 TEST_P(RootParsingTest, PathParsesToRootAndSubkey) {

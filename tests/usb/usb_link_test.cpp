@@ -107,9 +107,12 @@ TEST_F(UsbLinkTest, BoardOnTheSecondPortIsFoundAfterTheFirstStaysSilent) {
 }
 
 struct ReplyCase {
+    const char* name;
     UsbBoardFault fault;
     bool accepted;
 };
+
+void PrintTo(const ReplyCase& c, std::ostream* os) { *os << c.name; }
 
 class QueryReplyTest : public UsbLinkTest, public ::testing::WithParamInterface<ReplyCase> {};
 
@@ -122,12 +125,13 @@ TEST_P(QueryReplyTest, OnlyAWellFormedReplyCounts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, QueryReplyTest,
-                         ::testing::Values(ReplyCase{UsbBoardFault::None, true},
-                                           ReplyCase{UsbBoardFault::StrayBytes, true},
-                                           ReplyCase{UsbBoardFault::WrongChecksum, false},
-                                           ReplyCase{UsbBoardFault::WrongPrefix, false},
-                                           ReplyCase{UsbBoardFault::ShortReply, false},
-                                           ReplyCase{UsbBoardFault::Silent, false}));
+                         ::testing::Values(ReplyCase{"Right", UsbBoardFault::None, true},
+                                           ReplyCase{"AfterNoise", UsbBoardFault::StrayBytes, true},
+                                           ReplyCase{"BadChecksum", UsbBoardFault::WrongChecksum, false},
+                                           ReplyCase{"BadPrefix", UsbBoardFault::WrongPrefix, false},
+                                           ReplyCase{"Short", UsbBoardFault::ShortReply, false},
+                                           ReplyCase{"Silent", UsbBoardFault::Silent, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UsbLinkTest, APortThatCannotBeOpenedIsPassedOver) {
     const auto not_a_tty = std::filesystem::temp_directory_path() / "pagerprog_not_a_tty";
@@ -241,6 +245,8 @@ struct TransferCase {
     std::uint32_t min_wait_ms;  // virtual time the failure may take at least
     bool board_lost;
 };
+
+void PrintTo(const TransferCase& c, std::ostream* os) { *os << c.name; }
 
 class TransferFaultTest : public UsbLinkTest, public ::testing::WithParamInterface<TransferCase> {};
 

@@ -143,16 +143,10 @@ void LptBoardSim::on_rise(std::uint32_t now) {
         break;
     case Phase::AwaitDataReady:
     case Phase::AwaitReadReady:
-        if (fault_is(LptFault::NeverReadyAfterAddress))
-            go_stuck();
-        else
-            due_ms_ = now + answer_ms_;
+        answer_unless(LptFault::NeverReadyAfterAddress, now + answer_ms_);
         break;
     case Phase::AwaitWriteAck:
-        if (fault_is(LptFault::NeverAcknowledgesWrite))
-            go_stuck();
-        else
-            due_ms_ = now + write_ms_;
+        answer_unless(LptFault::NeverAcknowledgesWrite, now + write_ms_);
         break;
     case Phase::ReadData:
         if (outgoing_bit_ == outgoing_.size() * 8)
@@ -201,6 +195,13 @@ void LptBoardSim::on_fall(int bit) {
         go_idle();
         break;
     }
+}
+
+void LptBoardSim::answer_unless(LptFault silencing_fault, std::uint32_t due_ms) {
+    if (fault_is(silencing_fault))
+        go_stuck();
+    else
+        due_ms_ = due_ms;
 }
 
 void LptBoardSim::await_clk_high(Phase phase) {

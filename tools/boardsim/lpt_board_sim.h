@@ -102,6 +102,7 @@ private:
     void fire(std::uint32_t now);
     void on_rise(std::uint32_t now);
     void on_fall(int bit);
+    void answer_unless(LptFault silencing_fault, std::uint32_t due_ms);
     void await_clk_high(Phase phase);
     std::optional<std::uint8_t> shift_in(int bit);
     void take_command_bit(int bit);

@@ -1,5 +1,6 @@
 #include "link/lpt/lpt_link.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace pagerprog {
@@ -144,14 +145,8 @@ void LptLink::reset_signal() { send_after_handshake("Reset signal error!", kRese
 
 void LptLink::write_pager(const PagerImage& pager_image, int strt, int stp) {
     check_range(strt, stp);
-    progress_.set_bar_value(strt);
-    progress_.set_bar_color(kRgbHighlight);
-    signal_error_text_ = "Write error!";
     Exchange exchange(port_, lpt_base_);
-    if (!start_signal())
-        return;
-    send_header(kWriteCommand, strt, stp);
-    if (!await_board())
+    if (!open_block(kRgbHighlight, "Write error!", kWriteCommand, strt, stp))
         return;
     int sum = 0;
     for (int k = strt; k <= stp; ++k) {
@@ -166,16 +161,10 @@ void LptLink::write_pager(const PagerImage& pager_image, int strt, int stp) {
 
 void LptLink::read_pager(int strt, int stp) {
     check_range(strt, stp);
-    progress_.set_bar_value(strt);
-    progress_.set_bar_color(kRgbPurple);
-    signal_error_text_ = "Read error!";
     const int checksum_index = stp + 1;
     lpt_read_image_.assign(static_cast<std::size_t>(checksum_index) + 1, 0);
     Exchange exchange(port_, lpt_base_);
-    if (!start_signal())
-        return;
-    send_header(kReadCommand, strt, stp);
-    if (!await_board())
+    if (!open_block(kRgbPurple, "Read error!", kReadCommand, strt, stp))
         return;
     checksum_acc_ = 0;
     for (int i = strt; i <= checksum_index; ++i) {
@@ -186,7 +175,14 @@ void LptLink::read_pager(int strt, int stp) {
             checksum_acc_ = static_cast<std::int16_t>(checksum_acc_ + value);
     }
     if (checksum_acc_ % 256 != lpt_read_image_[static_cast<std::size_t>(checksum_index)])
-        fail("Read error!");
+        fail("Read Error!");
+}
+
+PagerImage LptLink::read_image_bytes() const {
+    PagerImage image;
+    const std::size_t count = std::min(lpt_read_image_.size(), image.bytes().size());
+    std::copy_n(lpt_read_image_.begin(), count, image.bytes().begin());
+    return image;
 }
 
 void LptLink::put_port_at_rest() {
@@ -251,10 +247,19 @@ void LptLink::send_after_handshake(std::string_view error_text, std::span<const 
         send(pattern);
 }
 
-void LptLink::send_header(std::span<const std::uint8_t> command, int strt, int stp) {
+// Everything of a block transfer before its data: the board has taken the
+// command, start address and length in words and said it is ready.
+bool LptLink::open_block(Rgb bar_color, std::string_view error_text, std::span<const std::uint8_t> command,
+                         int strt, int stp) {
+    progress_.set_bar_value(strt);
+    progress_.set_bar_color(bar_color);
+    signal_error_text_ = error_text;
+    if (!start_signal())
+        return false;
     send(command);
     write_data(strt / 2);
     write_data((stp - strt + 1) / 2);
+    return await_board();
 }
 
 bool LptLink::await_board() {

@@ -64,6 +64,8 @@ public:
     // Indices 0..stp+1 of the last read; stp+1 holds the checksum as received.
     const std::vector<std::uint8_t>& lpt_read_image() const { return lpt_read_image_; }
     std::int16_t checksum_acc() const { return checksum_acc_; }
+    // Indices 0..75 of the last read as an image (what was not received is 0).
+    PagerImage read_image_bytes() const;
 
 private:
     class Exchange;
@@ -72,7 +74,8 @@ private:
     bool din_active();
     void send(std::span<const std::uint8_t> values);
     void send_after_handshake(std::string_view error_text, std::span<const std::uint8_t> pattern);
-    void send_header(std::span<const std::uint8_t> command, int strt, int stp);
+    bool open_block(Rgb bar_color, std::string_view error_text, std::span<const std::uint8_t> command,
+                    int strt, int stp);
     bool await_board();
     std::uint8_t read_byte();
     void fail(std::string_view text);

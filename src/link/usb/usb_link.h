@@ -46,7 +46,7 @@ class UsbLink {
 public:
     // Time limits, in milliseconds.
     static constexpr std::uint32_t kQueryReplyMs = 500;   // each of the two waits for the query reply
-    static constexpr std::uint32_t kWriteAckMs = 500;    // the board programs the pager, then acknowledges
+    static constexpr std::uint32_t kWriteAckMs = 5000;    // the board programs the pager, then acknowledges
     static constexpr std::uint32_t kReadPauseMs = 300;    // before polling for a read reply
     static constexpr std::uint32_t kReadReplyMs = 3000;
     // Longest single block on the port between two turns of the event pump.

@@ -1,0 +1,23 @@
+#pragma once
+// Messages as modal message boxes over a window, all captioned with the
+// program's title.
+
+#include <QWidget>
+
+#include "link/host.h"
+
+namespace pagerprog {
+
+inline constexpr const char* kMessageBoxTitle = "KV730_NB(USB)";
+
+class MessageBoxSink final : public MessageSink {
+public:
+    explicit MessageBoxSink(QWidget* parent) : parent_(parent) {}
+    void message(std::string_view text, Icon icon) override;
+    bool ask_yes_no(std::string_view text) override;
+
+private:
+    QWidget* parent_;
+};
+
+}  // namespace pagerprog
