@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "ui/face_font.h"
 #include "ui/form1_design.h"
 #include "ui/form1_model.h"
 
@@ -13,15 +14,6 @@ namespace {
 
 QRect twips(int left, int top, int width, int height) {
     return {twips_to_pixels(left), twips_to_pixels(top), twips_to_pixels(width), twips_to_pixels(height)};
-}
-
-QFont font_of(const char* family, double points, bool bold) {
-    QFont font(QString::fromLatin1(family));
-    font.setStyleHint(QString::fromLatin1(family).startsWith(QLatin1String("Courier")) ? QFont::TypeWriter
-                                                                                        : QFont::SansSerif);
-    font.setPointSizeF(points);
-    font.setBold(bold);
-    return font;
 }
 
 void add_line(QWidget* parent, const char* name, QRect place, const QColor& color) {
@@ -52,17 +44,17 @@ AboutBox::AboutBox(LinkKind link_kind, QWidget* parent)
     palette.setColor(QPalette::Window, palette.color(QPalette::Highlight));
     setPalette(palette);
 
-    add_label("lblTitle", about_title(link_kind), twips(855, 120, 4515, 285), font_of("Arial", 12, true), Qt::white);
+    add_label("lblTitle", about_title(link_kind), twips(855, 120, 4515, 285), face_font(Face::ArialBold, 12), Qt::white);
     add_label("lblVersion", QStringLiteral("Version 5.10(2016.8.25)"), twips(906, 483, 3888, 228),
-              font_of("Courier New", 10.5, true), Qt::white)
+              face_font(Face::CourierBold, 10.5), Qt::white)
         ->setAlignment(Qt::AlignCenter);
     add_label("lblDescription", QStringLiteral("Copyright (C) 2008-2016 by the maker. All rights reserved."),
-              twips(855, 795, 4335, 240), font_of("Arial", 10.5, false), QColor(0x00, 0xFF, 0xFF));
+              twips(855, 795, 4335, 240), face_font(Face::Plain, 10.5), QColor(0x00, 0xFF, 0xFF));
     add_label("Label1",
               QStringLiteral("Worldwide:\nE-mail: ask your dealer for the support address\nWeb: see your dealer's pages"),
-              twips(864, 1089, 4308, 732), font_of("Arial", 10.5, false), Qt::black);
+              twips(864, 1089, 4308, 732), face_font(Face::Plain, 10.5), Qt::black);
     QLabel* model = add_label("Label2", QStringLiteral(" This program can be used for model  KV730 numeric pager"),
-                              twips(864, 2460, 4308, 540), font_of("Courier New", 10.5, true), Qt::red);
+                              twips(864, 2460, 4308, 540), face_font(Face::CourierBold, 10.5), Qt::red);
     model->setWordWrap(true);
     model->setFrameShape(QFrame::Box);
     model->setAutoFillBackground(true);
@@ -76,7 +68,7 @@ AboutBox::AboutBox(LinkKind link_kind, QWidget* parent)
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("cmdOK"));
     ok->setGeometry(twips(2244, 3564, 1260, 345));
-    ok->setFont(font_of("Arial", 10.5, true));
+    ok->setFont(face_font(Face::ArialBold, 10.5));
     ok->setDefault(true);  // Enter; Esc rejects the dialog, which closes it the same way
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 }

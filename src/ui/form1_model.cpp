@@ -28,6 +28,13 @@ namespace {
 
 constexpr char kEnter = '\r';
 
+Control make_control(std::string_view name, ControlKind kind) {
+    Control control;
+    control.name = name;
+    control.kind = kind;
+    return control;
+}
+
 std::string indexed(std::string_view array, int index) {
     return std::string(array) + "(" + std::to_string(index) + ")";
 }
@@ -108,25 +115,31 @@ void Form1Model::add_control(Control control, Behaviour behaviour) {
     behaviours_.push_back(std::move(behaviour));
 }
 
+Form1Model::Behaviour Form1Model::clicked(std::function<void()> on_change) {
+    Behaviour behaviour;
+    behaviour.on_change = std::move(on_change);
+    return behaviour;
+}
+
 void Form1Model::add_check_box(std::string_view name, std::function<void()> on_change) {
-    add_control(Control{std::string(name), ControlKind::CheckBox}, Behaviour{std::move(on_change)});
+    add_control(make_control(name, ControlKind::CheckBox), clicked(std::move(on_change)));
 }
 
 void Form1Model::add_list(std::string_view name, std::vector<std::string> entries, std::function<void()> on_change) {
-    Control list{std::string(name), ControlKind::List};
+    Control list = make_control(name, ControlKind::List);
     list.value = kNoPosition;
     list.entries = std::move(entries);
-    add_control(std::move(list), Behaviour{std::move(on_change)});
+    add_control(std::move(list), clicked(std::move(on_change)));
 }
 
 void Form1Model::add_text_box(std::string_view name, int max_length, Behaviour behaviour) {
-    Control box{std::string(name), ControlKind::TextBox};
+    Control box = make_control(name, ControlKind::TextBox);
     box.max_length = max_length;
     add_control(std::move(box), std::move(behaviour));
 }
 
 void Form1Model::add_label(std::string_view name, std::string_view text) {
-    Control label{std::string(name), ControlKind::Label};
+    Control label = make_control(name, ControlKind::Label);
     label.text = text;
     add_control(std::move(label), {});
 }

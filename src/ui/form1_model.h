@@ -177,6 +177,7 @@ private:
     class HeadlessHost;
 
     // Building the controls.
+    static Behaviour clicked(std::function<void()> on_change);
     void add_control(Control control, Behaviour behaviour);
     void add_check_box(std::string_view name, std::function<void()> on_change);
     void add_list(std::string_view name, std::vector<std::string> entries, std::function<void()> on_change);

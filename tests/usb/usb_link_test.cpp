@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <unistd.h>
+
 namespace pagerprog {
 namespace {
 
@@ -38,6 +40,14 @@ std::vector<std::string> opcodes_of(const std::vector<Frame>& frames) {
     return ops;
 }
 
+// A name for a board's port that no other terminal will ever have, so a
+// board that is gone stays gone even while other tests open terminals.
+std::string unique_port_name() {
+    static int count = 0;
+    const auto dir = std::filesystem::temp_directory_path();
+    return (dir / ("pagerprog-usb-" + std::to_string(::getpid()) + "-" + std::to_string(++count))).string();
+}
+
 class UsbLinkTest : public ::testing::Test {
 protected:
     UsbBoardSim& add_board(UsbBoardFault fault = UsbBoardFault::None) {
@@ -45,6 +55,7 @@ protected:
         options.fault = fault;
         options.programming_ms = 20;
         options.pager = patterned_image();
+        options.link_path = unique_port_name();
         boards.push_back(UsbBoardSim::on_new_pty(options));
         pump.watch(*boards.back());
         paths.push_back(boards.back()->port_path());

@@ -27,8 +27,10 @@ struct Arguments {
 };
 
 void print_usage(std::ostream& out) {
-    out << "usage: pagerprog-boardsim [--device PATH] [--baud-timing] [--programming-ms N] [--fault NAME]\n"
+    out << "usage: pagerprog-boardsim [--device PATH] [--link PATH] [--baud-timing] [--programming-ms N]\n"
+           "                          [--fault NAME]\n"
            "  --device PATH       serve this serial device instead of a new pseudo-terminal\n"
+           "  --link PATH         make the board's port reachable under PATH too (a symbolic link)\n"
            "  --baud-timing       send replies at the pace of a 9600-baud line\n"
            "  --programming-ms N  time the board takes to program the pager (default 100)\n"
            "  --fault NAME        misbehave:";
@@ -54,6 +56,8 @@ bool parse_arguments(int argc, char** argv, Arguments& args) {
             args.options.baud_timing = true;
         } else if (arg == "--device" && has_value) {
             args.device = argv[++i];
+        } else if (arg == "--link" && has_value) {
+            args.options.link_path = argv[++i];
         } else if (arg == "--programming-ms" && has_value) {
             const auto ms = parse_ms(argv[++i]);
             if (!ms) {

@@ -112,30 +112,50 @@ const std::vector<std::string_view>& usb_board_fault_names() {
     return names;
 }
 
+namespace {
+
+// Closes a descriptor unless it was handed on.
+class FdGuard {
+public:
+    explicit FdGuard(int fd) : fd_(fd) {}
+    ~FdGuard() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FdGuard(const FdGuard&) = delete;
+    FdGuard& operator=(const FdGuard&) = delete;
+    void release() { fd_ = -1; }
+
+private:
+    int fd_;
+};
+
+}  // namespace
+
 std::unique_ptr<UsbBoardSim> UsbBoardSim::on_new_pty(const UsbBoardSimOptions& options) {
     const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
     if (master < 0)
         throw system_error("posix_openpt");
+    FdGuard master_guard{master};
     std::array<char, 128> name{};
-    if (::grantpt(master) != 0 || ::unlockpt(master) != 0 || ::ptsname_r(master, name.data(), name.size()) != 0) {
-        const auto error = system_error("pseudo-terminal setup");
-        ::close(master);
-        throw error;
-    }
+    if (::grantpt(master) != 0 || ::unlockpt(master) != 0 || ::ptsname_r(master, name.data(), name.size()) != 0)
+        throw system_error("pseudo-terminal setup");
     make_raw(master);
     const int held = ::open(name.data(), O_RDWR | O_NOCTTY);
-    if (held < 0) {
-        const auto error = system_error(name.data());
-        ::close(master);
-        throw error;
-    }
-    return std::unique_ptr<UsbBoardSim>(new UsbBoardSim(master, held, name.data(), options));
+    if (held < 0)
+        throw system_error(name.data());
+    FdGuard held_guard{held};
+    auto board = serve_device(master, held, name.data(), options);
+    master_guard.release();
+    held_guard.release();
+    return board;
 }
 
 std::unique_ptr<UsbBoardSim> UsbBoardSim::on_device(const std::string& path, const UsbBoardSimOptions& options) {
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY);
     if (fd < 0)
         throw system_error(path);
+    FdGuard guard{fd};
     make_raw(fd);
     termios tio{};
     if (::tcgetattr(fd, &tio) == 0) {
@@ -143,13 +163,24 @@ std::unique_ptr<UsbBoardSim> UsbBoardSim::on_device(const std::string& path, con
         ::cfsetospeed(&tio, B9600);
         ::tcsetattr(fd, TCSANOW, &tio);
     }
-    return std::unique_ptr<UsbBoardSim>(new UsbBoardSim(fd, -1, path, options));
+    auto board = serve_device(fd, -1, path, options);
+    guard.release();
+    return board;
 }
 
-UsbBoardSim::UsbBoardSim(int device_fd, int held_fd, std::string port_path, const UsbBoardSimOptions& options)
+std::unique_ptr<UsbBoardSim> UsbBoardSim::serve_device(int device_fd, int held_fd, const std::string& device_path,
+                                                        const UsbBoardSimOptions& options) {
+    if (!options.link_path.empty() && ::symlink(device_path.c_str(), options.link_path.c_str()) != 0)
+        throw system_error(options.link_path);
+    return std::unique_ptr<UsbBoardSim>(new UsbBoardSim(device_fd, held_fd, device_path, options));
+}
+
+UsbBoardSim::UsbBoardSim(int device_fd, int held_fd, const std::string& device_path,
+                         const UsbBoardSimOptions& options)
     : device_fd_(device_fd),
       held_fd_(held_fd),
-      port_path_(std::move(port_path)),
+      port_path_(options.link_path.empty() ? device_path : options.link_path),
+      link_path_(options.link_path),
       baud_timing_(options.baud_timing),
       fault_(options.fault),
       programming_ms_(options.programming_ms),
@@ -160,7 +191,7 @@ UsbBoardSim::~UsbBoardSim() { hang_up(); }
 
 void UsbBoardSim::hang_up() {
     stop_ = true;
-    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id())
+    if (thread_.joinable())
         thread_.join();
     close_device();
 }
@@ -169,6 +200,8 @@ void UsbBoardSim::close_device() {
     const std::lock_guard lock(mutex_);
     if (hung_up_)
         return;
+    if (!link_path_.empty())
+        ::unlink(link_path_.c_str());
     ::close(device_fd_);
     if (held_fd_ >= 0)
         ::close(held_fd_);
@@ -246,7 +279,7 @@ void UsbBoardSim::answer(const Frame& request) {
         close_device();
         return;
     }
-    send(apply_fault(opcode, std::move(*reply)));
+    send(apply_fault(fault, opcode, std::move(*reply)));
 }
 
 std::optional<Frame> UsbBoardSim::reply_to(const Frame& request) {
@@ -276,8 +309,8 @@ std::optional<Frame> UsbBoardSim::reply_to(const Frame& request) {
     return std::nullopt;
 }
 
-Frame UsbBoardSim::apply_fault(std::string_view opcode, Frame reply) const {
-    switch (fault_.load()) {
+Frame UsbBoardSim::apply_fault(UsbBoardFault fault, std::string_view opcode, Frame reply) {
+    switch (fault) {
     case UsbBoardFault::WrongChecksum:
         reply.back() = static_cast<std::uint8_t>(reply.back() + 1);
         break;

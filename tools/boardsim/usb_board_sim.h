@@ -42,6 +42,10 @@ struct UsbBoardSimOptions {
     int programming_ms = 100;
     UsbBoardFault fault = UsbBoardFault::None;
     PagerImage pager;
+    // When set, the device is also reachable under this path (a symbolic
+    // link, removed on hang-up), and that is the port's name. Unlike
+    // /dev/pts/N, such a name is never handed to another terminal later.
+    std::string link_path;
 };
 
 class UsbBoardSim {
@@ -73,13 +77,15 @@ public:
     bool hung_up() const { return hung_up_; }
 
 private:
-    UsbBoardSim(int device_fd, int held_fd, std::string port_path, const UsbBoardSimOptions& options);
+    static std::unique_ptr<UsbBoardSim> serve_device(int device_fd, int held_fd, const std::string& device_path,
+                                                     const UsbBoardSimOptions& options);
+    UsbBoardSim(int device_fd, int held_fd, const std::string& device_path, const UsbBoardSimOptions& options);
 
     void serve();
     void take_input();
     void answer(const Frame& request);
     std::optional<Frame> reply_to(const Frame& request);
-    Frame apply_fault(std::string_view opcode, Frame reply) const;
+    static Frame apply_fault(UsbBoardFault fault, std::string_view opcode, Frame reply);
     void send(const Frame& bytes);
     void pause_ms(int ms) const;
     void close_device();
@@ -89,6 +95,7 @@ private:
     // hang-up while the programmer has its port closed between exchanges.
     int held_fd_;
     std::string port_path_;
+    std::string link_path_;
     bool baud_timing_;
     std::atomic<UsbBoardFault> fault_;
     std::atomic<int> programming_ms_;

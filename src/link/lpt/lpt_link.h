@@ -44,8 +44,9 @@ public:
     void success_signal();
     void reset_signal();
 
-    // Block transfers of image indices strt..stp (0 <= strt <= stp <= 75).
-    // A failure has been reported and left `op_failed` at -1.
+    // Block transfers of image indices strt..stp (0 <= strt <= stp <= 75;
+    // anything else throws std::out_of_range before the port is touched).
+    // After a failure, already reported, `op_failed` is -1; success leaves it alone.
     void write_pager(const PagerImage& pager_image, int strt, int stp);
     void read_pager(int strt, int stp);
 

@@ -275,8 +275,8 @@ bool UsbLink::usb_read_range(int from, int to, int chunk, ProgressView& progress
         if (!frame_checksum_ok(reply))
             return fail_read(kReadError);
 
-        for (int i = 0; i < count; ++i)
-            usb_read_image[static_cast<std::size_t>(from + i)] = reply[kFramePrefixSize + static_cast<std::size_t>(i)];
+        const auto data = std::span(reply).subspan(kFramePrefixSize, static_cast<std::size_t>(count));
+        std::copy(data.begin(), data.end(), usb_read_image.begin() + from);
         from += chunk;
         step_bar(progress, 0, from, Pumping::AfterEachStep);
     }

@@ -70,8 +70,11 @@ public:
 
     // Writes image[from..to] to the pager in blocks of at most `chunk` bytes.
     // False after the failure has been reported; `op_failed` is the caller's.
+    // A range outside the image or a chunk outside 1..128 throws
+    // std::invalid_argument before anything is sent.
     bool usb_write_range(const PagerImage& image, int from, int to, int chunk, ProgressView& progress);
     // Reads the pager's bytes from..to into `usb_read_image`; sets `op_failed`.
+    // Arguments are checked as for the write (to at most 0xFFFF).
     bool usb_read_range(int from, int to, int chunk, ProgressView& progress);
 
     // The first 76 bytes of `usb_read_image` as an image (bytes not received are 0).

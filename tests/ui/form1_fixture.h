@@ -1,0 +1,151 @@
+#pragma once
+// A started main window on the offscreen platform, with a recording message
+// sink and scripted file dialogs, and helpers that act as a technician does:
+// real clicks, keys and focus changes on the real widgets.
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ui/form1.h"
+
+namespace pagerprog::test {
+
+class RecordingSink final : public MessageSink {
+public:
+    struct Shown {
+        std::string text;
+        Icon icon;
+    };
+    void message(std::string_view text, Icon icon) override { shown.push_back({std::string(text), icon}); }
+    bool ask_yes_no(std::string_view text) override {
+        questions.emplace_back(text);
+        if (answers.empty()) return false;
+        const bool answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    std::vector<std::string> texts() const {
+        std::vector<std::string> all;
+        for (const Shown& s : shown) all.push_back(s.text);
+        return all;
+    }
+
+    std::vector<Shown> shown;
+    std::vector<std::string> questions;
+    std::deque<bool> answers;
+};
+
+// Each dialog hands out the next scripted answer (nothing = Cancel) and
+// remembers the folder it was started in.
+class ScriptedDialogs final : public FileDialogs {
+public:
+    std::optional<std::string> choose_file_to_open(const std::string& folder) override { return next(opens, folder); }
+    std::optional<std::string> choose_file_to_save(const std::string& folder) override { return next(saves, folder); }
+
+    std::deque<std::optional<std::string>> opens;
+    std::deque<std::optional<std::string>> saves;
+    std::vector<std::string> folders;
+    int shown = 0;
+
+private:
+    std::optional<std::string> next(std::deque<std::optional<std::string>>& answers, const std::string& folder) {
+        ++shown;
+        folders.push_back(folder);
+        if (answers.empty()) return std::nullopt;
+        auto answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+};
+
+class Form1Test : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(app_dir.isValid()); }
+
+    // Loads and shows a window whose program folder is `app_dir`.
+    void start(LinkKind kind = LinkKind::Usb) {
+        form = std::make_unique<Form1>(kind, &sink, &dialogs);
+        form->model().hooks().run_programming_window = [this](PendingOp op) { programming_runs.push_back(op); };
+        form->load(app_path());
+        form->show();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    }
+
+    std::string app_path() const { return app_dir.path().toStdString(); }
+    std::string file_path(const char* name) const { return app_dir.filePath(QString::fromLatin1(name)).toStdString(); }
+    Form1Model& model() { return form->model(); }
+    PagerImage& image() { return form->model().pager_image(); }
+
+    template <typename W = QWidget>
+    W* get(const char* name) {
+        W* w = qobject_cast<W*>(form->widget(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    QLineEdit* box(const char* name) { return get<QLineEdit>(name); }
+    QCheckBox* check(const char* name) { return get<QCheckBox>(name); }
+    QComboBox* list(const char* name) { return get<QComboBox>(name); }
+    QString text(const char* name) { return box(name)->text(); }
+    QString label(const char* name) { return get<QLabel>(name)->text(); }
+    std::string focused() { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : ""; }
+
+    void show_page(Page page) {
+        if (model().page() != page)
+            QTest::mouseClick(get<QPushButton>(page == Page::AlertAndStatus ? "EMoptStatus" : "EMoptCode"),
+                              Qt::LeftButton);
+        ASSERT_EQ(model().page(), page);
+    }
+    // Clicks a check box on its indicator.
+    void click(QCheckBox* box) { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2)); }
+    void click(const char* name) { click(check(name)); }
+    // Opens the list and clicks the entry.
+    void choose(QComboBox* combo, int position) {
+        combo->showPopup();
+        QAbstractItemView* view = combo->view();
+        const QRect item = view->visualRect(view->model()->index(position, 0));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, item.center());
+        combo->hidePopup();
+        ASSERT_EQ(combo->currentIndex(), position);
+    }
+    void choose(const char* name, int position) { choose(list(name), position); }
+    // Clicks into the box (which may empty it) and types.
+    void type_into(const char* name, const QString& typed) {
+        QLineEdit* b = box(name);
+        QTest::mouseClick(b, Qt::LeftButton);
+        ASSERT_EQ(focused(), name);
+        QTest::keyClicks(b, typed);
+    }
+    // Leaves the box the way the technician most often does: Tab to the next control.
+    void leave(const char* name) { QTest::keyClick(box(name), Qt::Key_Tab); }
+    void press_enter(const char* name) { QTest::keyClick(box(name), Qt::Key_Return); }
+    // Types and leaves with Tab.
+    void enter(const char* name, const QString& typed) {
+        type_into(name, typed);
+        leave(name);
+    }
+    std::string last_message() const { return sink.shown.empty() ? "" : sink.shown.back().text; }
+
+    QTemporaryDir app_dir;
+    RecordingSink sink;
+    ScriptedDialogs dialogs;
+    std::vector<PendingOp> programming_runs;
+    std::unique_ptr<Form1> form;
+};
+
+}  // namespace pagerprog::test
