@@ -243,7 +243,7 @@ TEST_F(FieldControls, EnterEndsAnEntryAndMovesTheFocusToTheBackground) {
     EXPECT_EQ(text("txtAddr(3)"), "0000001");
     EXPECT_EQ(text("txtLogo"), "1");
     EXPECT_EQ(text("txtPass"), "0001");
-    EXPECT_EQ(bytes(0x14, 3), (std::vector<std::uint8_t>{0x80, 0x00, 0x01}));
+    EXPECT_EQ(bytes(0x14, 3), (std::vector<std::uint8_t>{0x00, 0x00, 0x01}));  // enable flag clear
 }
 
 TEST_F(FieldControls, PasswordIsStoredAfterEveryKey) {

@@ -114,13 +114,14 @@ protected:
     // Clicks a check box on its indicator.
     void click(QCheckBox* box) { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2)); }
     void click(const char* name) { click(check(name)); }
-    // Opens the list and clicks the entry.
+    // Opens the list, moves to the entry with the arrow keys and takes it with Enter.
     void choose(QComboBox* combo, int position) {
         combo->showPopup();
         QAbstractItemView* view = combo->view();
-        const QRect item = view->visualRect(view->model()->index(position, 0));
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, item.center());
-        combo->hidePopup();
+        QTest::keyClick(view, Qt::Key_Home);
+        for (int i = 0; i < position; ++i) QTest::keyClick(view, Qt::Key_Down);
+        QTest::keyClick(view, Qt::Key_Return);
+        ASSERT_FALSE(view->isVisible());
         ASSERT_EQ(combo->currentIndex(), position);
     }
     void choose(const char* name, int position) { choose(list(name), position); }

@@ -1,5 +1,7 @@
 #include "link/lpt/lpt_link.h"
 
+#include "link/wait.h"
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -281,10 +283,6 @@ void LptLink::fail(std::string_view text) {
     op_failed_ = -1;
 }
 
-void LptLink::wait_ms(std::uint32_t ms) {
-    const std::uint32_t start = clock_.now_ms();
-    for (std::uint32_t elapsed = 0; elapsed < ms; elapsed = clock_.now_ms() - start)
-        pump_.process_events(static_cast<int>(ms - elapsed));
-}
+void LptLink::wait_ms(std::uint32_t ms) { pagerprog::wait_ms(clock_, pump_, ms); }
 
 }  // namespace pagerprog

@@ -1,6 +1,8 @@
 #include "link/usb/usb_link.h"
 
+
 #include "link/usb/board_frame.h"
+#include "link/wait.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -134,11 +136,7 @@ void UsbLink::show_board_disconnected() {
 
 std::uint32_t UsbLink::elapsed_since(std::uint32_t start) { return clock_.now_ms() - start; }
 
-void UsbLink::wait_ms(std::uint32_t n) {
-    const std::uint32_t start = clock_.now_ms();
-    while (elapsed_since(start) < n)
-        pump_.process_events(kPollSliceMs);
-}
+void UsbLink::wait_ms(std::uint32_t n) { pagerprog::wait_ms(clock_, pump_, n); }
 
 // Blocks briefly on the port rather than spinning, then lets the window work.
 void UsbLink::let_events_run(int awaited_bytes) {

@@ -1,0 +1,258 @@
+// The main window as a whole: modes, tabs, menus, status line, rescaling,
+// the About box and the way the program ends.
+
+#include "form1_fixture.h"
+
+#include <QDialog>
+#include <QMenuBar>
+#include <QRadioButton>
+#include <QTimer>
+
+#include <algorithm>
+#include <set>
+
+#include "ui/form1_design.h"
+
+namespace pagerprog::test {
+namespace {
+
+class Window : public Form1Test {
+protected:
+    void SetUp() override {
+        Form1Test::SetUp();
+        start();
+    }
+    QAction* action(const char* name) { return form->findChild<QAction*>(name); }
+    void click_mode(const char* name) {
+        auto* button = get<QRadioButton>(name);
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
+    }
+    std::set<std::string> disabled_controls() {
+        std::set<std::string> names;
+        for (const WidgetDesign& d : form1_design())
+            if (!form->widget(d.name)->isEnabled()) names.insert(std::string(d.name));
+        return names;
+    }
+};
+
+TEST_F(Window, StartsOnCodePageInModifyModeWithEverythingEnabled) {
+    EXPECT_EQ(model().page(), Page::CodeAndFeatures);
+    EXPECT_TRUE(get("EMoptCode")->isHidden());
+    EXPECT_FALSE(get("EMoptStatus")->isHidden());
+    EXPECT_TRUE(get<QRadioButton>("ModifyOpt")->isChecked());
+    EXPECT_TRUE(disabled_controls().empty());
+}
+
+TEST_F(Window, WriteModeGreysExactlyTheEntryControls) {
+    click_mode("WriteOpt");
+    ASSERT_TRUE(model().write_mode());
+    std::set<std::string> expected = {"optAuto1", "optAuto2", "txtFreq", "txtLogo", "txtPass", "txtLock1",
+                                      "txtControl(0)", "txtControl(1)", "cboDefault", "cboBaud", "cboChannel",
+                                      "cboSLC", "cboORC", "cboAlertLength", "chkPass", "chkSave"};
+    for (int i = 0; i < 4; ++i) expected.insert("txtAddr(" + std::to_string(i) + ")");
+    for (int i = 0; i < 10; ++i) expected.insert("cboCtl(" + std::to_string(i) + ")");
+    for (int i = 0; i < 15; ++i) expected.insert("chkCtl(" + std::to_string(i) + ")");
+    EXPECT_EQ(disabled_controls(), expected);
+    for (const char* name : {"Open", "Save ", "Save As...", "Exit", "Read", "Write", "Verify", "About"}) {
+        const auto actions = form->findChildren<QAction*>();
+        const auto found = std::find_if(actions.begin(), actions.end(), [&](QAction* a) { return a->text() == name; });
+        ASSERT_NE(found, actions.end()) << name;
+        EXPECT_TRUE((*found)->isEnabled()) << name;
+    }
+
+    // The tabs still switch pages and the band-5 list still works.
+    QTest::mouseClick(get<QPushButton>("EMoptStatus"), Qt::LeftButton);
+    EXPECT_EQ(model().page(), Page::AlertAndStatus);
+
+    click_mode("ModifyOpt");
+    EXPECT_FALSE(model().write_mode());
+    EXPECT_TRUE(disabled_controls().empty());
+}
+
+TEST_F(Window, TabButtonsBringTheirPageForward) {
+    QWidget* back = get("picTabBack");
+    const QPoint inside_pages = get("picSet1")->geometry().center();
+    auto page_seen = [&] {
+        QWidget* top = back->childAt(inside_pages);
+        return get("picSet2")->isAncestorOf(top) || top == get("picSet2") ? Page::AlertAndStatus
+                                                                          : Page::CodeAndFeatures;
+    };
+    EXPECT_EQ(page_seen(), Page::CodeAndFeatures);
+
+    const PagerImage before = image();
+    QTest::mouseClick(get<QPushButton>("EMoptStatus"), Qt::LeftButton);
+    EXPECT_EQ(page_seen(), Page::AlertAndStatus);
+    EXPECT_FALSE(get("EMoptCode")->isHidden());
+    EXPECT_TRUE(get("EMoptStatus")->isHidden());
+
+    QTest::mouseClick(get<QPushButton>("EMoptCode"), Qt::LeftButton);
+    EXPECT_EQ(page_seen(), Page::CodeAndFeatures);
+    EXPECT_TRUE(get("EMoptCode")->isHidden());
+    EXPECT_EQ(image(), before);
+}
+
+TEST_F(Window, SwitchingTabsCompletesTheEntryBeingTyped) {
+    type_into("txtAddr(1)", "42");
+    QTest::mouseClick(get<QPushButton>("EMoptStatus"), Qt::LeftButton);
+    EXPECT_EQ(text("txtAddr(1)"), "0000042");
+    EXPECT_EQ(image()[0x0E], 42);
+}
+
+TEST_F(Window, MenusCarryTheirCaptionsAndKeys) {
+    const std::vector<std::pair<const char*, QKeySequence>> entries = {
+        {"mnuOpen", QKeySequence("Ctrl+O")}, {"mnuSave", QKeySequence("Ctrl+S")},
+        {"mnuSaveAs", QKeySequence("Ctrl+A")}, {"mnuExit", QKeySequence("Ctrl+X")},
+        {"mnuRead", QKeySequence(Qt::Key_F3)}, {"mnuWrite", QKeySequence(Qt::Key_F4)},
+        {"mnuVerify", QKeySequence(Qt::Key_F9)}};
+    for (const auto& [name, keys] : entries) {
+        ASSERT_NE(action(name), nullptr) << name;
+        EXPECT_EQ(action(name)->shortcut(), keys) << name;
+    }
+    EXPECT_EQ(action("mnuSave")->text(), "Save ");
+    QStringList titles;
+    for (QAction* top : form->menuBar()->actions()) titles << top->text();
+    EXPECT_EQ(titles, (QStringList{"File", "Pager", "Help"}));
+}
+
+TEST_F(Window, PagerKeysRunTheProgrammingWindow) {
+    for (auto [key, op] : {std::pair{Qt::Key_F3, PendingOp::Read}, std::pair{Qt::Key_F4, PendingOp::Write},
+                           std::pair{Qt::Key_F9, PendingOp::Verify}}) {
+        QTest::keyClick(form.get(), key);
+        ASSERT_FALSE(programming_runs.empty());
+        EXPECT_EQ(programming_runs.back(), op);
+        EXPECT_EQ(model().pending_op(), op);
+    }
+    EXPECT_EQ(programming_runs.size(), 3u);
+}
+
+TEST_F(Window, StatusLineAndPagerMenuFollowTheBoard) {
+    EXPECT_EQ(label("lblMsg"), "Message:");
+    BoardStatusView& status = form->board_status();
+    status.set_status("  The Programmed Board Disconnect !", kRgbRed);
+    status.set_pager_menu_enabled(false);
+    EXPECT_EQ(label("lblMsg"), "  The Programmed Board Disconnect !");
+    EXPECT_EQ(get("lblMsg")->palette().color(QPalette::WindowText), QColor(Qt::red));
+    EXPECT_FALSE(action("mnuWrite")->isEnabled());
+    QTest::keyClick(form.get(), Qt::Key_F4);
+    EXPECT_TRUE(programming_runs.empty());
+
+    status.set_status("  The Programmed Board Connect !", kRgbBlack);
+    status.set_pager_menu_enabled(true);
+    EXPECT_EQ(get("lblMsg")->palette().color(QPalette::WindowText), QColor(Qt::black));
+    QTest::keyClick(form.get(), Qt::Key_F4);
+    EXPECT_EQ(programming_runs.size(), 1u);
+}
+
+TEST_F(Window, Timer1WaitsForTheLinkToStartIt) {
+    EXPECT_EQ(form->timer1().interval(), 1000);
+    EXPECT_FALSE(form->timer1().isActive());
+    form->monitor_timer().start();
+    EXPECT_TRUE(form->timer1().isActive());
+    form->monitor_timer().stop();
+    EXPECT_FALSE(form->timer1().isActive());
+}
+
+TEST_F(Window, ExitEndsTheProgramWithoutAsking) {
+    action("mnuExit")->trigger();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(sink.shown.empty());
+    EXPECT_TRUE(sink.questions.empty());
+}
+
+// ------------------------------------------------------------------ rescaling
+
+class Rescaling : public Window {
+protected:
+    struct Placed {
+        QRect geometry;
+        double points;
+        friend bool operator==(const Placed&, const Placed&) = default;
+    };
+    void resize_client(int width, int height) {
+        QWidget* client = form->centralWidget();
+        form->resize(form->width() + width - client->width(), form->height() + height - client->height());
+        for (int i = 0; i < 100 && client->size() != QSize(width, height); ++i) QCoreApplication::processEvents();
+        ASSERT_EQ(client->size(), QSize(width, height));
+    }
+    std::vector<Placed> layout() {
+        std::vector<Placed> all;
+        for (const WidgetDesign& d : form1_design()) {
+            QWidget* w = form->widget(d.name);
+            all.push_back({w->geometry(), w->font().pointSizeF()});
+        }
+        return all;
+    }
+    static constexpr int kDesignWidth = kDesignClientWidth / kTwipsPerPixel;    // 626
+    static constexpr int kDesignHeight = kDesignClientHeight / kTwipsPerPixel;  // 434
+};
+
+TEST_F(Rescaling, TwiceAsWideAndHalfAgainAsHigh) {
+    form->showNormal();
+    resize_client(2 * kDesignWidth, kDesignHeight * 3 / 2);
+
+    // Left and width double, top and height grow by half (twips / 15, rounded).
+    EXPECT_EQ(get("Label4")->geometry(), QRect(285, 7, 246, 25));            // 2136, 72; 1848 x 252
+    EXPECT_EQ(get("picSet1")->geometry(), QRect(37, 34, 1194, 593));         // 276, 336; 8952 x 5928
+    EXPECT_EQ(get("txtFreq")->geometry(), QRect(796, 27, 160, 30));          // 5970, 270; 1200 x 300
+    EXPECT_EQ(get("chkCtl(10)")->geometry(), QRect(560, 30, 400, 30));       // 4200, 300; 3000 x 300
+    // A drop-down list keeps the height its font gives it.
+    QWidget* bands = get("cboDefault");                                      // 1830, 270; 2250 x 315
+    EXPECT_EQ(bands->geometry().topLeft(), QPoint(244, 27));
+    EXPECT_EQ(bands->width(), 300);
+    EXPECT_EQ(bands->height(), bands->sizeHint().height());
+    // Every font grows by the smaller factor, 1.5.
+    for (const WidgetDesign& d : form1_design())
+        EXPECT_DOUBLE_EQ(form->widget(d.name)->font().pointSizeF(), d.points * 1.5) << d.name.data();
+}
+
+TEST_F(Rescaling, NoSequenceOfResizesAccumulatesError) {
+    form->showNormal();
+    resize_client(2 * kDesignWidth, kDesignHeight * 3 / 2);
+    const std::vector<Placed> reference = layout();
+    for (auto [w, h] : {std::pair{701, 457}, std::pair{333, 999}, std::pair{1111, 222}, std::pair{640, 480}})
+        resize_client(w, h);
+    resize_client(2 * kDesignWidth, kDesignHeight * 3 / 2);
+    EXPECT_TRUE(layout() == reference);
+
+    form->showMinimized();
+    QCoreApplication::processEvents();
+    form->showNormal();
+    QCoreApplication::processEvents();
+    resize_client(2 * kDesignWidth, kDesignHeight * 3 / 2);
+    EXPECT_TRUE(layout() == reference);
+}
+
+TEST_F(Rescaling, DesignSizeGivesTheDesignLayout) {
+    form->showNormal();
+    resize_client(kDesignWidth, kDesignHeight);
+    EXPECT_EQ(get("Label4")->geometry(), QRect(142, 5, 123, 17));
+    EXPECT_EQ(get("lblMsg")->geometry(), QRect(18, 416, 597, 17));
+    EXPECT_DOUBLE_EQ(get("fraCapcode")->font().pointSizeF(), 9.0);
+}
+
+// ------------------------------------------------------------------ About box
+
+class About : public Form1Test, public ::testing::WithParamInterface<std::pair<LinkKind, const char*>> {};
+
+TEST_P(About, ShowsTheProductLineAndClosesWithEscOrEnter) {
+    start(GetParam().first);
+    for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
+        QString title;
+        QTimer::singleShot(0, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            ASSERT_NE(box, nullptr);
+            title = box->findChild<QLabel*>("lblTitle")->text();
+            QTest::keyClick(box, key);
+        });
+        form->findChild<QAction*>("mnuAbout")->trigger();
+        EXPECT_EQ(title.toStdString(), GetParam().second);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, About,
+                         ::testing::Values(std::pair{LinkKind::Usb, "KV730_NB (USB) Pager Programmer"},
+                                           std::pair{LinkKind::Lpt, "KV730_NB  Pager Programmer"}));
+
+}  // namespace
+}  // namespace pagerprog::test
