@@ -1,6 +1,5 @@
 #include "link/usb/usb_link.h"
 
-
 #include "link/usb/board_frame.h"
 #include "link/wait.h"
 
