@@ -9,6 +9,11 @@ namespace {
 // Long enough for a full frame at 9600 baud (about 1 ms a byte).
 constexpr int kWriteTimeoutMs = 2000;
 
+// Far more than the longest reply (143 bytes). Beyond it the port stops taking
+// input and leaves the rest to the driver, so a line that runs away (a flood
+// of noise, a board that never stops sending) cannot grow the program.
+constexpr qint64 kReadBufferBytes = 4096;
+
 // Errors after which the port is gone: the adapter was unplugged or the other
 // end hung up. Left open, such a port repeats its error thousands of times a
 // second under the event loop.
@@ -20,6 +25,7 @@ bool port_is_lost(QSerialPort::SerialPortError error) {
 }  // namespace
 
 QtSerialPort::QtSerialPort() {
+    port_.setReadBufferSize(kReadBufferBytes);
     QObject::connect(&port_, &QSerialPort::errorOccurred, &port_,
                      [this](QSerialPort::SerialPortError error) { on_error(error); });
 }

@@ -1,0 +1,81 @@
+#include "operations/programmer.h"
+
+#include "link/lpt/ppdev_port.h"
+#include "link/qt_event_pump.h"
+#include "link/steady_clock.h"
+#include "link/usb/port_list.h"
+#include "link/usb/qt_serial_port.h"
+#include "link/usb/qt_serial_port_list.h"
+#include "operations/lpt_sequences.h"
+#include "operations/usb_sequences.h"
+#include "registry/platform_registry.h"
+#include "registry/registry_access.h"
+#include "ui/form1.h"
+
+namespace pagerprog {
+
+namespace {
+// Returns the injected backend, or makes and keeps a default one.
+template <typename Interface, typename Default, typename... Args>
+Interface& chosen(Interface* injected, std::unique_ptr<Interface>& owned, Args&&... args) {
+    if (injected) return *injected;
+    owned = std::make_unique<Default>(std::forward<Args>(args)...);
+    return *owned;
+}
+}  // namespace
+
+Programmer::Programmer(Form1& form1, ProgrammerBackends backends) : form1_(form1) {
+    Form1Model& model = form1.model();
+    MessageSink& messages = form1.messages();
+
+    SerialPortList* port_list = backends.port_list;
+    if (!port_list) {
+        registry_backend_ = make_platform_registry_backend();
+        registry_ = std::make_unique<clsRegistryAccess>(*registry_backend_);
+        platform_ports_ = make_platform_port_list(*registry_);
+        listed_ports_ = std::make_unique<ExtendedPortList>(platform_ports_.get(), backends.extra_ports);
+        port_list = listed_ports_.get();
+    }
+    SerialPort& serial = chosen<SerialPort, QtSerialPort>(backends.serial_port, own_serial_port_);
+    IoPort& io_port = chosen<IoPort, PpdevPort>(backends.io_port, own_io_port_, messages);
+    HighResCounter& counter = chosen<HighResCounter, SteadyCounter>(backends.counter, own_counter_);
+    Clock& clock = chosen<Clock, SteadyClock>(backends.clock, own_clock_);
+    EventPump& pump = chosen<EventPump, QtEventPump>(backends.pump, own_pump_);
+
+    form2_ = std::make_unique<Form2>(&form1);
+    usb_ = std::make_unique<UsbLink>(
+        UsbLinkHost{serial, *port_list, clock, pump, messages, form1.board_status(), form1.monitor_timer()},
+        op_failed_);
+    lpt_ = std::make_unique<LptLink>(io_port, counter, clock, pump, messages, *form2_, op_failed_);
+    if (model.link_kind() == LinkKind::Usb)
+        sequences_ = std::make_unique<UsbSequences>(*usb_, op_failed_, model.working_image(), *form2_, messages, pump);
+    else
+        sequences_ = std::make_unique<LptSequences>(*lpt_, op_failed_, model.working_image(), *form2_, messages, pump);
+    flow_ = std::make_unique<ProgrammingFlow>(*sequences_, model, *form2_, messages);
+    form2_->set_flow(flow_.get());
+    connect_window();
+}
+
+Programmer::~Programmer() {
+    form1_.model().hooks() = {};
+    QObject::disconnect(&form1_.timer1(), nullptr, nullptr, nullptr);
+}
+
+void Programmer::connect_window() {
+    Form1Hooks& hooks = form1_.model().hooks();
+    hooks.calibrate_delay = [this] { lpt_->caltime(); };
+    hooks.board_present = [this] { return board_present_at_startup(); };
+    hooks.run_programming_window = [this](PendingOp op) { form2_->run(op); };
+    if (form1_.model().link_kind() == LinkKind::Usb)
+        QObject::connect(&form1_.timer1(), &QTimer::timeout, [this] { usb_->Timer1_tick(); });
+}
+
+bool Programmer::board_present_at_startup() {
+    if (form1_.model().link_kind() == LinkKind::Lpt) return lpt_->lpt_find_board();
+    usb_->at_startup = true;
+    const bool found = usb_->usb_find_board();
+    usb_->at_startup = false;
+    return found;
+}
+
+}  // namespace pagerprog
