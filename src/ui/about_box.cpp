@@ -24,6 +24,7 @@ void add_line(QWidget* parent, const char* name, QRect place, const QColor& colo
     QPalette palette = line->palette();
     palette.setColor(QPalette::Window, color);
     line->setPalette(palette);
+    line->lower();  // lines lie on the box's background, under the labels
 }
 
 }  // namespace
@@ -48,12 +49,12 @@ AboutBox::AboutBox(LinkKind link_kind, QWidget* parent)
     add_label("lblVersion", QStringLiteral("Version 5.10(2016.8.25)"), twips(906, 483, 3888, 228),
               face_font(Face::CourierBold, 10.5), Qt::white)
         ->setAlignment(Qt::AlignCenter);
-    add_label("lblDescription", QStringLiteral("Copyright (C) 2008-2016 by the maker. All rights reserved."),
+    add_label("lblDescription", QStringLiteral("(C) 2008-2016 the maker. All rights reserved."),
               twips(855, 795, 4335, 240), face_font(Face::Plain, 10.5), QColor(0x00, 0xFF, 0xFF));
     add_label("Label1",
-              QStringLiteral("Worldwide:\nE-mail: ask your dealer for the support address\nWeb: see your dealer's pages"),
+              QStringLiteral("Worldwide:\nE-mail: ask your dealer\nWeb: ask your dealer"),
               twips(864, 1089, 4308, 732), face_font(Face::Plain, 10.5), Qt::black);
-    QLabel* model = add_label("Label2", QStringLiteral(" This program can be used for model  KV730 numeric pager"),
+    QLabel* model = add_label("Label2", QStringLiteral(" This program can be used for model  KV730"),
                               twips(864, 2460, 4308, 540), face_font(Face::CourierBold, 10.5), Qt::red);
     model->setWordWrap(true);
     model->setFrameShape(QFrame::Box);

@@ -54,7 +54,7 @@ void paint(QWidget* widget, QPalette::ColorRole role, const QColor& color) {
 
 void fill(QWidget* widget, const QColor& color) {
     widget->setAutoFillBackground(true);
-    paint(widget, QPalette::Window, color);
+    paint(widget, widget->backgroundRole(), color);
 }
 
 // Drop-down lists keep the height their font gives them.
@@ -110,10 +110,7 @@ void Form1::load(const std::string& app_path) {
     model_.start_up(app_path.empty() ? QCoreApplication::applicationDirPath().toStdString() : app_path);
 }
 
-QWidget* Form1::widget(std::string_view name) const {
-    if (name == "Form1") return const_cast<Form1*>(this);
-    return client_->findChild<QWidget*>(qt_name(name));
-}
+QWidget* Form1::widget(std::string_view name) const { return client_->findChild<QWidget*>(qt_name(name)); }
 
 // ---------------------------------------------------------------- building
 
@@ -223,7 +220,7 @@ void Form1::build_menus() {
     add_command(file, "mnuSaveAs", "Save As...", QKeySequence(QStringLiteral("Ctrl+A")),
                 [this] { model_.save_as_command(); });
     file->addSeparator();
-    add_command(file, "mnuExit", "Exit", QKeySequence(QStringLiteral("Ctrl+X")), [this] { end_program(); });
+    add_command(file, "mnuExit", "Exit", QKeySequence(QStringLiteral("Ctrl+X")), [this] { close(); });
 
     mnuPager_ = menuBar()->addMenu(QStringLiteral("Pager"));
     mnuPager_->setObjectName(QStringLiteral("mnuPager"));
@@ -280,7 +277,11 @@ void Form1::control_changed(const Control& control) {
         case ControlKind::TextBox: {
             auto* box = static_cast<QLineEdit*>(w);
             const QString text = qt_text(control.text);
-            if (box->text() != text) box->setText(text);
+            if (box->text() == text) break;
+            box->setText(text);
+            // A box refilled under the technician's hands (after a refusal)
+            // offers the refill selected, so that typing replaces it.
+            if (box->hasFocus()) box->selectAll();
             break;
         }
         case ControlKind::Label:
@@ -325,7 +326,11 @@ void Form1::part_changed(WindowPart part) {
 }
 
 void Form1::move_focus(std::string_view name) {
-    if (QWidget* target = widget(name)) target->setFocus(Qt::OtherFocusReason);
+    QWidget* target = widget(name);
+    if (!target) return;
+    target->setFocus(Qt::OtherFocusReason);
+    // Code gives a box the focus only back after a refusal: see above.
+    if (auto* box = qobject_cast<QLineEdit*>(target)) box->selectAll();
 }
 
 void Form1::let_events_run() { QCoreApplication::processEvents(); }
@@ -369,8 +374,6 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
 }
 
 // ---------------------------------------------------------------- ending
-
-void Form1::end_program() { close(); }
 
 // Closing the main window ends the program at once: nothing is asked and
 // nothing is saved.

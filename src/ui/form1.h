@@ -76,7 +76,6 @@ private:
     void show_model();
     void rescale();
     void show_status_color();
-    void end_program();
 
     std::unique_ptr<MessageSink> own_messages_;
     MessageSink* messages_;

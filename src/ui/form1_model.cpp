@@ -3,7 +3,7 @@
 #include <cctype>
 #include <filesystem>
 #include <stdexcept>
-#include <type_traits>
+#include <functional>
 #include <utility>
 
 #include <QString>
@@ -39,21 +39,14 @@ std::string indexed(std::string_view array, int index) {
     return std::string(array) + "(" + std::to_string(index) + ")";
 }
 
-template <typename Entries>
-std::vector<std::string> texts_of(const Entries& entries) {
-    std::vector<std::string> texts;
-    for (const auto& entry : entries) {
-        if constexpr (std::is_convertible_v<decltype(entry), std::string_view>)
-            texts.emplace_back(entry);
-        else
-            texts.emplace_back(entry.text);
-    }
-    return texts;
+std::vector<std::string> texts_of(std::span<const std::string_view> entries) {
+    return {entries.begin(), entries.end()};
 }
 
-std::vector<std::string> band_texts() {
+template <typename Entries, typename Text>
+std::vector<std::string> texts_of(const Entries& entries, Text text_of) {
     std::vector<std::string> texts;
-    for (const Band& band : kBands) texts.emplace_back(band.list_text);
+    for (const auto& entry : entries) texts.emplace_back(std::invoke(text_of, entry));
     return texts;
 }
 
@@ -76,23 +69,25 @@ bool file_exists(const std::string& path) {
 }  // namespace
 
 // Without a window the model moves the focus itself, reporting the box left
-// before the box entered, as a window toolkit does.
+// before the box entered, as a window toolkit does: a handler of the box left
+// may take the focus elsewhere, and then the first move is not completed.
 class Form1Model::HeadlessHost final : public Form1Host {
 public:
     explicit HeadlessHost(Form1Model& model) : model_(model) {}
     void control_changed(const Control&) override {}
     void part_changed(WindowPart) override {}
     void move_focus(std::string_view name) override {
-        if (current_ == name) return;
-        const std::string previous = std::exchange(current_, std::string(name));
+        const std::string previous = model_.focused();
+        if (previous == name) return;
+        target_ = name;
         model_.focus_out(previous);
-        if (current_ == name) model_.focus_in(name);
+        if (target_ == name) model_.focus_in(name);
     }
     void let_events_run() override {}
 
 private:
     Form1Model& model_;
-    std::string current_;
+    std::string target_;
 };
 
 Form1Model::Form1Model(LinkKind link_kind, MessageSink& messages)
@@ -148,115 +143,99 @@ void Form1Model::add_label(std::string_view name, std::string_view text) {
 void Form1Model::build_field_controls() {
     for (const FieldSpec& field : field_map()) {
         const FieldSpec* f = &field;
-        const std::string_view name = field.control;
         switch (field.kind) {
-            case FieldKind::Flag:
-            case FieldKind::Choice:
-                // A bound control stores its value into its bit field, nothing else.
-                if (field.kind == FieldKind::Flag)
-                    add_check_box(name, [this, f] {
-                        image_.set_bits(f->address, f->low_bit, static_cast<std::uint8_t>(value(f->control)), f->width);
-                    });
-                else
-                    add_list(name, texts_of(field.choices), [this, f] {
-                        const int position = value(f->control);
-                        if (position >= 0)
-                            image_.set_bits(f->address, f->low_bit, static_cast<std::uint8_t>(position), f->width);
-                    });
-                break;
+            case FieldKind::Flag: add_check_box(field.control, [this, f] { store_bound(*f); }); break;
+            case FieldKind::Choice: add_list(field.control, texts_of(field.choices), [this, f] { store_bound(*f); }); break;
             case FieldKind::FlagByte:
-                add_check_box(name, [this, f] { store_flag_byte(image_, f->address, value(f->control) != 0); });
+                add_check_box(field.control, [this, f] { store_flag_byte(image_, f->address, value(f->control) != 0); });
                 break;
             case FieldKind::AlertLength:
-                add_list(name, texts_of(field.choices), [this] { alert_length_chosen(); });
+                add_list(field.control, texts_of(field.choices), [this] { alert_length_chosen(); });
                 break;
             case FieldKind::SwitchedTimer:
-                add_list(name, texts_of(field.choices),
+                add_list(field.control, texts_of(field.choices),
                          [this, f] { store_switched_timer(image_, timer_of(*f), value(f->control)); });
                 break;
             case FieldKind::Baud:
-                add_list(name, texts_of(field.choices), [this, f] { store_baud(image_, value(f->control)); });
+                add_list(field.control, texts_of(field.choices), [this, f] { store_baud(image_, value(f->control)); });
                 break;
-            case FieldKind::Capcode: {
-                const std::string box(name);
-                const int k = field.index;
-                Behaviour b;
-                b.empty_on_focus = true;
-                b.enter_ends_entry = true;
-                b.on_lost_focus = [this, box, k] {
-                    settle_entry(enter_capcode(image_, k, text(box)), box, [this] { read_capcode(); },
-                                 AfterRefusal::ReturnFocus, AfterAcceptance::Show);
-                };
-                add_text_box(name, 7, std::move(b));
-                break;
-            }
-            case FieldKind::Password: {
-                Behaviour b;
-                b.empty_on_focus = true;
-                b.enter_ends_entry = true;
-                b.on_key_up = [this] {
-                    settle_entry(enter_password(image_, text("txtPass")), "txtPass", [this] { read_pass(); },
-                                 AfterRefusal::ReturnFocus, AfterAcceptance::KeepText);
-                };
-                b.on_lost_focus = [this] { read_pass(); };
-                add_text_box(name, 4, std::move(b));
-                break;
-            }
-            case FieldKind::LockCode: {
-                Behaviour b;
-                b.on_key_up = [this] {
-                    settle_entry(enter_lock_code(image_, text("txtLock1")), "txtLock1", [this] { read_lock1(); },
-                                 AfterRefusal::KeepFocus, AfterAcceptance::KeepText);
-                };
-                b.on_lost_focus = [this] { read_lock1(); };
-                add_text_box(name, 4, std::move(b));
-                break;
-            }
-            case FieldKind::CodeByte: {
-                const std::string box(name);
-                const int address = field.address;
-                Behaviour b;
-                b.empty_on_focus = true;
-                b.upper_case = true;
-                b.on_key_up = [this, box, address] {
-                    settle_entry(enter_code_byte(image_, address, text(box)), box, [this] { READ_CONTROL(); },
-                                 AfterRefusal::KeepFocus, AfterAcceptance::KeepText);
-                };
-                b.on_lost_focus = [this] { READ_CONTROL(); };
-                add_text_box(name, 2, std::move(b));
-                break;
-            }
-            case FieldKind::Logo: {
-                Behaviour b;
-                b.empty_on_focus = true;
-                b.enter_ends_entry = true;
-                b.upper_case = true;
-                b.on_key_up = [this] {
-                    settle_entry(enter_logo(image_, text("txtLogo")), "txtLogo", [this] { read_logo(); },
-                                 AfterRefusal::KeepFocus, AfterAcceptance::KeepText);
-                };
-                b.on_lost_focus = [this] { read_logo(); };
-                add_text_box(name, kLogoLength, std::move(b));
-                break;
-            }
-            case FieldKind::Synthesizer: {
-                Behaviour b;
-                b.empty_on_focus = true;
-                b.enter_ends_entry = true;
-                b.on_key_press = [this] { freq_entry_error_ = false; };
-                b.on_key_up = [this] { frequency_key_up(); };
-                b.on_lost_focus = [this] { frequency_check(); };
-                add_text_box(name, 8, std::move(b));
-                break;
-            }
+            default: add_text_box(field.control, entry_length(field.kind), entry_behaviour(field)); break;
         }
     }
 }
 
+// A bound control stores its value into its bit field, and nothing else.
+void Form1Model::store_bound(const FieldSpec& field) {
+    const int v = value(field.control);
+    if (v >= 0) image_.set_bits(field.address, field.low_bit, static_cast<std::uint8_t>(v), field.width);
+}
+
+int Form1Model::entry_length(FieldKind kind) {
+    switch (kind) {
+        case FieldKind::Capcode: return 7;
+        case FieldKind::Password:
+        case FieldKind::LockCode: return 4;
+        case FieldKind::CodeByte: return 2;
+        case FieldKind::Logo: return kLogoLength;
+        default: return 8;  // the frequency box
+    }
+}
+
+// How each entry box treats focus and keys, and which check it runs when.
+Form1Model::Behaviour Form1Model::entry_behaviour(const FieldSpec& field) {
+    using Check = std::function<EntryResult(PagerImage&, std::string_view)>;
+    const std::string box(field.control);
+    const auto checked = [this, box](Check check, std::function<void()> show, AfterRefusal after_refusal,
+                                     AfterAcceptance after_acceptance) {
+        return [=, this] { settle_entry(check(image_, text(box)), box, show, after_refusal, after_acceptance); };
+    };
+    Behaviour b;
+    switch (field.kind) {
+        case FieldKind::Capcode: {
+            const int k = field.index;
+            b.empty_on_focus = b.enter_ends_entry = true;
+            b.on_lost_focus = checked([k](PagerImage& image, std::string_view t) { return enter_capcode(image, k, t); },
+                                      [this] { read_capcode(); }, AfterRefusal::ReturnFocus, AfterAcceptance::Show);
+            break;
+        }
+        case FieldKind::Password:
+            b.empty_on_focus = b.enter_ends_entry = true;
+            b.on_key_up = checked(enter_password, [this] { read_pass(); }, AfterRefusal::ReturnFocus,
+                                  AfterAcceptance::KeepText);
+            b.on_lost_focus = [this] { read_pass(); };
+            break;
+        case FieldKind::LockCode:  // edited in place: not emptied, Enter is an ordinary key
+            b.on_key_up = checked(enter_lock_code, [this] { read_lock1(); }, AfterRefusal::KeepFocus,
+                                  AfterAcceptance::KeepText);
+            b.on_lost_focus = [this] { read_lock1(); };
+            break;
+        case FieldKind::CodeByte: {
+            const int address = field.address;
+            b.empty_on_focus = b.upper_case = true;
+            b.on_key_up = checked([address](PagerImage& image, std::string_view t) { return enter_code_byte(image, address, t); },
+                                  [this] { READ_CONTROL(); }, AfterRefusal::KeepFocus, AfterAcceptance::KeepText);
+            b.on_lost_focus = [this] { READ_CONTROL(); };
+            break;
+        }
+        case FieldKind::Logo:
+            b.empty_on_focus = b.enter_ends_entry = b.upper_case = true;
+            b.on_key_up = checked(enter_logo, [this] { read_logo(); }, AfterRefusal::KeepFocus, AfterAcceptance::KeepText);
+            b.on_lost_focus = [this] { read_logo(); };
+            break;
+        default:  // the frequency box
+            b.empty_on_focus = b.enter_ends_entry = true;
+            b.on_key_press = [this] { freq_entry_error_ = false; };
+            b.on_key_up = [this] { frequency_key_up(); };
+            b.on_lost_focus = [this] { frequency_check(); };
+            break;
+    }
+    return b;
+}
+
 void Form1Model::build_frequency_controls() {
-    add_list("cboDefault", band_texts(), [this] { band_chosen(); });
-    add_list("cboChannel", texts_of(kCboChannelEntries), [this] { cbo_channel_chosen(); });
-    add_list("Combo1", texts_of(kCombo1Entries), [this] { combo1_chosen(); });
+    add_list("cboDefault", texts_of(kBands, &Band::list_text), [this] { band_chosen(); });
+    add_list("cboChannel", texts_of(kCboChannelEntries, &SpacingEntry::text), [this] { cbo_channel_chosen(); });
+    add_list("Combo1", texts_of(kCombo1Entries, &SpacingEntry::text), [this] { combo1_chosen(); });
     mutable_control("Combo1").visible = false;
     for (std::string_view label : {"lblPLLR", "lblPLLN", "lblINCD", "lblMUTL", "lblCHANNEL"}) add_label(label, "");
 }
@@ -616,9 +595,11 @@ void Form1Model::open_command() {
         move_focus(kBackground);
         host().let_events_run();
         if (!choose_file_to_open()) return;
-        set_visible("cboChannel", false);
     }
     if (!read_table_file(QString::fromStdString(table_path_), image_).ok) return;
+    // The refresh shows the spacing list of the band it finds again; hidden
+    // before a read that failed, the list would stay away in band 4.
+    if (!quiet_file_op_) set_visible("cboChannel", false);
     recognise_band_and_refresh();
     show_table_path_in_caption();
 }

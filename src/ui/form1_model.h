@@ -23,6 +23,7 @@
 #include "frequency/frequency_check.h"
 #include "frequency/synth_settings.h"
 #include "image/entry.h"
+#include "image/field_map.h"
 #include "image/pager_image.h"
 #include "link/host.h"
 #include "operations/programming_flow.h"
@@ -184,6 +185,9 @@ private:
     void add_text_box(std::string_view name, int max_length, Behaviour behaviour);
     void add_label(std::string_view name, std::string_view text);
     void build_field_controls();
+    void store_bound(const FieldSpec& field);
+    static int entry_length(FieldKind kind);
+    Behaviour entry_behaviour(const FieldSpec& field);
     void build_frequency_controls();
     void build_window_controls();
 

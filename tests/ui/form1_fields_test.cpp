@@ -216,7 +216,6 @@ TEST_F(FieldControls, CapcodeRefusalGivesTheFocusBackWithTheStoredValue) {
     EXPECT_EQ(focused(), "txtAddr(0)");
     EXPECT_EQ(text("txtAddr(0)"), "1234567");
     // Putting it right is then a matter of typing over it.
-    QTest::keyClick(box("txtAddr(0)"), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(box("txtAddr(0)"), "77");
     leave("txtAddr(0)");
     EXPECT_EQ(text("txtAddr(0)"), "0000077");
@@ -261,6 +260,8 @@ TEST_F(FieldControls, PasswordRefusalRestoresTheBoxAndKeepsTheFocus) {
     EXPECT_EQ(sink.texts(), std::vector<std::string>{"Please insert a decimal numeric!"});
     EXPECT_EQ(text("txtPass"), "0001");  // the "1" was stored before the "x"
     EXPECT_EQ(focused(), "txtPass");
+    QTest::keyClick(box("txtPass"), '9');  // typed over the refill
+    EXPECT_EQ(bytes(0x04, 4), (std::vector<std::uint8_t>{0, 0, 0, 9}));
 }
 
 TEST_F(FieldControls, LogoRefusalRestoresTheLastValidText) {

@@ -123,6 +123,14 @@ protected:
         QTest::keyClick(view, Qt::Key_Return);
         ASSERT_FALSE(view->isVisible());
         ASSERT_EQ(combo->currentIndex(), position);
+        // The offscreen platform activates the popup only after it has closed;
+        // a desktop gives the activation back to the main window.
+        QCoreApplication::processEvents();
+        for (int i = 0; i < 100 && QApplication::activeWindow() != form.get(); ++i) {
+            form->activateWindow();
+            QCoreApplication::processEvents();
+        }
+        ASSERT_EQ(QApplication::activeWindow(), form.get());
     }
     void choose(const char* name, int position) { choose(list(name), position); }
     // Clicks into the box (which may empty it) and types.

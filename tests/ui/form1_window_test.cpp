@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <set>
 
+#include "ui/background_picture.h"
 #include "ui/form1_design.h"
 
 namespace pagerprog::test {
@@ -98,6 +99,14 @@ TEST_F(Window, SwitchingTabsCompletesTheEntryBeingTyped) {
     EXPECT_EQ(image()[0x0E], 42);
 }
 
+TEST_F(Window, MovingTheMouseOntoTheBackgroundCompletesTheEntry) {
+    type_into("txtAddr(1)", "42");
+    QWidget* back = get("picTabBack");
+    QTest::mouseMove(back, QPoint(get("picSet1")->geometry().right() + 4, back->height() / 2));  // right of the pages
+    EXPECT_EQ(focused(), "picTabBack");
+    EXPECT_EQ(text("txtAddr(1)"), "0000042");
+}
+
 TEST_F(Window, MenusCarryTheirCaptionsAndKeys) {
     const std::vector<std::pair<const char*, QKeySequence>> entries = {
         {"mnuOpen", QKeySequence("Ctrl+O")}, {"mnuSave", QKeySequence("Ctrl+S")},
@@ -157,6 +166,15 @@ TEST_F(Window, ExitEndsTheProgramWithoutAsking) {
     EXPECT_FALSE(form->isVisible());
     EXPECT_TRUE(sink.shown.empty());
     EXPECT_TRUE(sink.questions.empty());
+}
+
+TEST(Background, TextureIsAHundredPixelSquareInFourGreys) {
+    const QImage texture = tab_back_texture();
+    ASSERT_EQ(texture.size(), QSize(100, 100));
+    std::set<QRgb> tones;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x) tones.insert(texture.pixel(x, y) & 0xFFFFFF);
+    EXPECT_EQ(tones, (std::set<QRgb>{0xC5C5C5, 0xCDCDCD, 0xD5D5D5, 0xDEDEDE}));
 }
 
 // ------------------------------------------------------------------ rescaling
@@ -252,7 +270,8 @@ TEST_P(About, ShowsTheProductLineAndClosesWithEscOrEnter) {
 
 INSTANTIATE_TEST_SUITE_P(Builds, About,
                          ::testing::Values(std::pair{LinkKind::Usb, "KV730_NB (USB) Pager Programmer"},
-                                           std::pair{LinkKind::Lpt, "KV730_NB  Pager Programmer"}));
+                                           std::pair{LinkKind::Lpt, "KV730_NB  Pager Programmer"}),
+                         [](const auto& info) { return info.param.first == LinkKind::Usb ? "Usb" : "Lpt"; });
 
 }  // namespace
 }  // namespace pagerprog::test

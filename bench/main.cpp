@@ -1,0 +1,117 @@
+// pagerprog-bench: how close the programmer comes to what the line, the port
+// and the machine allow. One line per figure, each measured in this run and
+// set against its target.
+//
+//   pagerprog-bench [--program PATH]
+//
+// PATH is the pagerprog executable whose start-up is measured (by default the
+// one built beside this program).
+
+#include "lpt_bench.h"
+#include "serial_wire.h"
+#include "startup_bench.h"
+#include "usb_bench.h"
+
+#include <QCoreApplication>
+#include <QSerialPortInfo>
+
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <string_view>
+
+namespace {
+
+using namespace pagerprog::bench;
+
+// What the simulated board takes to program the pager before it acknowledges.
+constexpr int kProgrammingMs = 100;
+constexpr int kCycles = 5;
+constexpr int kBatchPagers = 10;
+constexpr int kStartUps = 3;
+constexpr int kLptTransfers = 3;
+
+constexpr double kCycleTarget = 1.03;
+constexpr double kCpuTarget = 0.03;
+constexpr double kLptTarget = 1.10;
+constexpr double kStartUpTargetMs = 80;
+constexpr double kMemoryTargetMb = 40;
+
+const char* verdict(bool met) { return met ? "met" : "MISSED"; }
+
+void print_usb_figures(const SerialWire& wire) {
+    const UsbCycles cycles = measure_usb_cycles(wire, kCycles);
+    const double floor = protocol_floor_s(wire.programming_ms());
+    const double overlapped = overlapped_floor_s(wire.programming_ms());
+    const double ratio = cycles.median_s / floor;
+    std::printf("USB cycle: %.3f s / floor %.3f s = %.3f (target <= %.2f: %s) [write + verify of the whole image at "
+                "9600 baud, board programs in %d ms, median of %d after a warm-up, slowest %.3f s; %.3f of the %.3f s floor that "
+                "lets the read's bytes cross during its 300 ms pause]\n",
+                cycles.median_s, floor, ratio, kCycleTarget, verdict(ratio <= kCycleTarget), wire.programming_ms(),
+                kCycles, cycles.slowest_s, cycles.median_s / overlapped, overlapped);
+    std::printf("CPU while waiting: %.4f (target <= %.2f: %s) [process CPU time / wall time over the same cycles; "
+                "the board runs in another process]\n",
+                cycles.cpu_per_wall, kCpuTarget, verdict(cycles.cpu_per_wall <= kCpuTarget));
+
+    const Batch batch = measure_batch(wire, kBatchPagers);
+    std::printf("Batch: %.1f pagers/min; floor-derived maximum %.1f/min (%.1f/min with the read's bytes inside its "
+                "pause) [auto-increase writing of %d pagers, write + verify each]\n",
+                batch.pagers_per_minute(), 60.0 / floor, 60.0 / overlapped, batch.pagers);
+}
+
+void print_lpt_figure() {
+    const LptTransfer t = measure_lpt_transfer(kLptTransfers);
+    const double ratio = t.seconds / t.floor_s();
+    std::printf("Parallel port: %.3f s / (%ld port writes x %.1f ms = %.3f s) = %.3f (target <= %.2f: %s) "
+                "[whole-image write + read, quickest of %d; delay() mean %.4f ms, 99th percentile %.4f ms; board answers in %d ms, "
+                "programs in %d ms]\n",
+                t.seconds, t.port_writes, kLptPauseMs, t.floor_s(), ratio, kLptTarget, verdict(ratio <= kLptTarget),
+                kLptTransfers, t.delay_mean_ms, t.delay_p99_ms, kLptAnswerMs, kLptWriteMs);
+}
+
+void print_startup_figure(const std::string& program) {
+    std::string why_not;
+    const auto startup = measure_startup(program, kStartUps, why_not);
+    if (!startup) {
+        std::printf("Start-up: n/a (target <= %.0f ms beyond the calibration) [%s]\n"
+                    "Peak resident memory: n/a (target <= %.0f MB)\n",
+                    kStartUpTargetMs, why_not.c_str(), kMemoryTargetMb);
+        return;
+    }
+    const double beyond = startup->shown_ms - kCalibrationMs;
+    const std::string ports = startup->serial_ports_hidden
+                                  ? "serial ports hidden from it"
+                                  : std::to_string(QSerialPortInfo::availablePorts().size()) + " serial ports listed";
+    std::printf("Start-up: %.0f ms beyond the %.0f ms calibration (target <= %.0f ms: %s) [process start to main "
+                "window shown, offscreen, no default.tbl, median of %d; %s]\n",
+                beyond, kCalibrationMs, kStartUpTargetMs, verdict(beyond <= kStartUpTargetMs), kStartUps,
+                ports.c_str());
+    std::printf("Peak resident memory: %.1f MB (target <= %.0f MB: %s)\n", startup->peak_rss_mb, kMemoryTargetMb,
+                verdict(startup->peak_rss_mb <= kMemoryTargetMb));
+}
+
+std::string program_from(int argc, char** argv) {
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::string_view(argv[i]) == "--program")
+            return argv[i + 1];
+    }
+    return PAGERPROG_EXE;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string program = program_from(argc, argv);
+    try {
+        // Before anything starts a thread: the board's process is forked.
+        const SerialWire wire(kProgrammingMs);
+        QCoreApplication app(argc, argv);
+        print_usb_figures(wire);
+        print_lpt_figure();
+        print_startup_figure(program);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "pagerprog-bench: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

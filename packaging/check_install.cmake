@@ -1,0 +1,31 @@
+# Installs a build into a scratch prefix and checks that everything lands
+# where a Linux user expects it and that the installed command line runs.
+#   cmake -DBUILD_DIR=<build> -DPREFIX=<scratch> -DVERSION=<x.y> -P check_install.cmake
+cmake_minimum_required(VERSION 3.22)
+
+file(REMOVE_RECURSE "${PREFIX}")
+execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
+                RESULT_VARIABLE status OUTPUT_QUIET)
+if(status)
+  message(FATAL_ERROR "cmake --install failed: ${status}")
+endif()
+
+foreach(path bin/pagerprog bin/pagerprog-cli bin/pagerprog-boardsim
+             share/applications/pagerprog.desktop share/icons/hicolor/scalable/apps/pagerprog.svg)
+  if(NOT EXISTS "${PREFIX}/${path}")
+    message(FATAL_ERROR "not installed: ${path}")
+  endif()
+endforeach()
+
+file(STRINGS "${PREFIX}/share/applications/pagerprog.desktop" entry)
+foreach(line "Exec=pagerprog" "Icon=pagerprog" "Type=Application")
+  if(NOT line IN_LIST entry)
+    message(FATAL_ERROR "the desktop entry lacks ${line}")
+  endif()
+endforeach()
+
+execute_process(COMMAND "${PREFIX}/bin/pagerprog-cli" --version OUTPUT_VARIABLE version RESULT_VARIABLE status)
+if(status OR NOT version STREQUAL "pagerprog-cli ${VERSION}\n")
+  message(FATAL_ERROR "the installed pagerprog-cli answered ${status}: ${version}")
+endif()
+file(REMOVE_RECURSE "${PREFIX}")

@@ -1,0 +1,108 @@
+
+#include "cli/commands.h"
+#include "link/lpt/hires_counter.h"
+#include "link/qt_event_pump.h"
+#include "link/steady_clock.h"
+#include "link/usb/port_list.h"
+#include "link/usb/qt_serial_port.h"
+#include "link/usb/qt_serial_port_list.h"
+#include "registry/platform_registry.h"
+#include "ui/link_kind.h"
+
+namespace pagerprog::cli {
+
+namespace {
+
+// The machine's own clock and event loop.
+struct SystemTime {
+    SteadyClock clock;
+    QtEventPump pump;
+};
+
+class SystemUsbBoard final : public Board {
+public:
+    SystemUsbBoard(std::optional<std::string> port, PagerImage& working_image, MessageSink& messages,
+                   ProgressView& progress)
+        : registry_backend_(make_platform_registry_backend()), registry_(*registry_backend_),
+          // A named port is the only one tried; otherwise every port the system lists.
+          platform_ports_(port ? nullptr : make_platform_port_list(registry_)),
+          ports_(platform_ports_.get(), port ? std::vector<std::string>{*port} : std::vector<std::string>{}),
+          board_(UsbParts{serial_, ports_, time_.clock, time_.pump}, working_image, messages, progress) {}
+
+    BoardLinkSequences& sequences() override { return board_.sequences(); }
+    bool find_at_start() override { return board_.find_at_start(); }
+
+private:
+    SystemTime time_;
+    QtSerialPort serial_;
+    std::unique_ptr<RegistryBackend> registry_backend_;
+    clsRegistryAccess registry_;
+    std::unique_ptr<SerialPortList> platform_ports_;
+    ExtendedPortList ports_;
+    UsbBoard board_;
+};
+
+class SystemLptBoard final : public Board {
+public:
+    SystemLptBoard(PagerImage& working_image, MessageSink& messages, ProgressView& progress)
+        : port_(messages), board_(LptParts{port_, counter_, time_.clock, time_.pump}, working_image, messages, progress) {}
+
+    BoardLinkSequences& sequences() override { return board_.sequences(); }
+    bool find_at_start() override { return board_.find_at_start(); }
+
+private:
+    SystemTime time_;
+    SteadyCounter counter_;
+    PpdevPort port_;
+    LptBoard board_;
+};
+
+ExitStatus save_read_image(const std::string& path, const PagerImage& image, const Form1Model& window,
+                           Console& console) {
+    const TableFileResult saved = write_table_file(QString::fromStdString(path), image, window.band(), window.pll_mutl());
+    if (saved.ok) return ExitStatus::Success;
+    console.complaint(path + ": " + saved.error.toStdString());
+    return ExitStatus::Failed;
+}
+
+}  // namespace
+
+BoardMaker system_board(std::optional<std::string> port) {
+    return [port](PagerImage& working_image, MessageSink& messages, ProgressView& progress) -> std::unique_ptr<Board> {
+        if (kBuildLinkKind == LinkKind::Lpt) return std::make_unique<SystemLptBoard>(working_image, messages, progress);
+        return std::make_unique<SystemUsbBoard>(port, working_image, messages, progress);
+    };
+}
+
+ExitStatus run_board_command(PendingOp op, const BoardCommand& command, const BoardMaker& make_board,
+                             Console& console) {
+    ConsoleMessages messages(console);
+    ConsoleProgress progress(console);
+    HeadlessWindow window(messages);
+    PagerImage image = window.model().pager_image();
+    if (op != PendingOp::Read) {
+        const OpenedTable opened = window.open(command.file);
+        if (!opened.result.ok) {
+            console.complaint(command.file + ": " + opened.result.error.toStdString());
+            return ExitStatus::Failed;
+        }
+        image = opened.as_stored;
+    }
+    CommandLineMain main(window, image);
+    for (int k = 0; k < 2; ++k) main.set_auto_increase(k, command.auto_increase[static_cast<std::size_t>(k)]);
+    const std::unique_ptr<Board> board = make_board(main.working_image(), messages, progress);
+    if (!board->find_at_start()) return ExitStatus::Failed;
+    ProgrammingSession session(main, board->sequences(), messages, console);
+    switch (op) {
+        case PendingOp::Read: {
+            const ExitStatus read = session.read();
+            if (read != ExitStatus::Success) return read;
+            return save_read_image(command.file, main.working_image(), window.model(), console);
+        }
+        case PendingOp::Write: return session.write(command.count);
+        case PendingOp::Verify: break;
+    }
+    return session.verify();
+}
+
+}  // namespace pagerprog::cli

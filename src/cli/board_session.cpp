@@ -1,0 +1,105 @@
+#include "cli/board_session.h"
+
+#include "image/capcode.h"
+#include "operations/sequence_texts.h"
+
+namespace pagerprog::cli {
+
+namespace {
+constexpr std::array<const char*, 2> kCapcodeNames = {"1st capcode", "2nd capcode"};
+
+std::string trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(' ');
+    const auto last = text.find_last_not_of(' ');
+    return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+}
+}  // namespace
+
+UsbBoard::UsbBoard(const UsbParts& parts, PagerImage& working_image, MessageSink& messages, ProgressView& progress)
+    : link_(UsbLinkHost{parts.port, parts.ports, parts.clock, parts.pump, messages, status_, monitor_}, op_failed_),
+      sequences_(link_, op_failed_, working_image, progress, messages, parts.pump) {}
+
+bool UsbBoard::find_at_start() {
+    link_.at_startup = true;
+    const bool found = link_.usb_find_board();
+    link_.at_startup = false;
+    return found;
+}
+
+LptBoard::LptBoard(const LptParts& parts, PagerImage& working_image, MessageSink& messages, ProgressView& progress)
+    : link_(parts.port, parts.counter, parts.clock, parts.pump, messages, progress, op_failed_),
+      sequences_(link_, op_failed_, working_image, progress, messages, parts.pump) {}
+
+bool LptBoard::find_at_start() {
+    link_.caltime();
+    return link_.lpt_find_board();
+}
+
+CommandLineMain::CommandLineMain(HeadlessWindow& window, const PagerImage& image) : window_(window), image_(image) {
+    for (int k = 0; k < 2; ++k) boxes_[static_cast<std::size_t>(k)] = capcode_text(image_, k);
+}
+
+void CommandLineMain::take_read_image(const PagerImage& image) {
+    image_ = image;
+    window_.model().take_read_image(image);
+}
+
+ProgrammingSession::ProgrammingSession(MainWindowAccess& main, BoardLinkSequences& link, ConsoleMessages& messages,
+                                       Console& console)
+    : main_(main), link_(link), messages_(messages), console_(console), flow_(link, main, *this, messages) {}
+
+// What went wrong, from what the sequences reported: a mismatch is the
+// pager's answer, anything else a failed transfer.
+ExitStatus ProgrammingSession::failure_since(std::size_t mark) const {
+    return messages_.shown_since(mark, msg::kVerifyError) ? ExitStatus::Refused : ExitStatus::Failed;
+}
+
+ExitStatus ProgrammingSession::read() {
+    const std::size_t mark = messages_.count();
+    flow_.on_activated(PendingOp::Read);
+    return link_.op_failed() == 0 ? ExitStatus::Success : failure_since(mark);
+}
+
+ExitStatus ProgrammingSession::verify() {
+    const std::size_t mark = messages_.count();
+    flow_.on_activated(PendingOp::Verify);
+    if (messages_.shown_since(mark, kVerifySuccess)) return ExitStatus::Success;
+    // The window closes without a word when the board has gone since the
+    // start; a terminal says why nothing happened.
+    if (messages_.count() == mark) console_.trouble(kBoardNotResponding);
+    return failure_since(mark);
+}
+
+ExitStatus ProgrammingSession::write(int count) {
+    int written = 0;
+    ExitStatus last = ExitStatus::Success;
+    for (bool first = true; written < count; first = false) {
+        if (!first && !console_.wait_for_enter("Attach pager " + std::to_string(written + 1) + " of " +
+                                               std::to_string(count) + " and press Enter (q to stop): "))
+            break;
+        last = write_pager(written + 1, count);
+        if (last == ExitStatus::Success) ++written;
+    }
+    if (count > 1) console_.result(std::to_string(written) + " of " + std::to_string(count) + " pagers written.");
+    for (int k = 0; k < 2; ++k)
+        if (main_.auto_increase(k))
+            console_.result(std::string("Next ") + kCapcodeNames[static_cast<std::size_t>(k)] + ": " +
+                            main_.capcode_box_text(k));
+    return written == count ? ExitStatus::Success : last;
+}
+
+ExitStatus ProgrammingSession::write_pager(int number, int count) {
+    if (count > 1) console_.result("Pager " + std::to_string(number) + " of " + std::to_string(count) + ":");
+    const std::size_t mark = messages_.count();
+    // The first activation of the window either writes once, or with
+    // auto-increase waits for its Write button, which every pager then clicks.
+    if (!waiting_for_write_) flow_.on_activated(PendingOp::Write);
+    if (waiting_for_write_) flow_.on_write_clicked();
+    return link_.op_failed() == 0 ? ExitStatus::Success : failure_since(mark);
+}
+
+void ProgrammingSession::set_auto_label_text(int k, const std::string& text) {
+    if (labels_[static_cast<std::size_t>(k)]) console_.result(trimmed(text));
+}
+
+}  // namespace pagerprog::cli

@@ -1,0 +1,140 @@
+#pragma once
+// Read, Write and Verify from the command line: the programming window's own
+// flow and sequences, with the terminal in the window's place. The board is
+// looked for once first, as the window's start-up does, so a missing board is
+// reported in the window's words before anything is sent.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "cli/console.h"
+#include "cli/exit_status.h"
+#include "cli/headless_window.h"
+#include "link/lpt/lpt_link.h"
+#include "link/lpt/ppdev_port.h"
+#include "link/usb/usb_link.h"
+#include "operations/lpt_sequences.h"
+#include "operations/programming_flow.h"
+#include "operations/usb_sequences.h"
+
+namespace pagerprog::cli {
+
+// The board on the link the build speaks.
+class Board {
+public:
+    virtual ~Board() = default;
+    virtual BoardLinkSequences& sequences() = 0;
+    // The start-up search; it warns in its own words when no board answers.
+    virtual bool find_at_start() = 0;
+};
+
+struct UsbParts {
+    SerialPort& port;
+    SerialPortList& ports;
+    Clock& clock;
+    EventPump& pump;
+};
+
+class UsbBoard final : public Board {
+public:
+    UsbBoard(const UsbParts& parts, PagerImage& working_image, MessageSink& messages, ProgressView& progress);
+    BoardLinkSequences& sequences() override { return sequences_; }
+    bool find_at_start() override;
+
+private:
+    // No status line and no presence monitor on a terminal: a command is over
+    // long before the monitor's first tick.
+    class NoStatusLine final : public BoardStatusView {
+        void set_status(std::string_view, Rgb) override {}
+        void set_pager_menu_enabled(bool) override {}
+    };
+    class NoMonitor final : public MonitorTimer {
+        void start() override {}
+        void stop() override {}
+    };
+
+    NoStatusLine status_;
+    NoMonitor monitor_;
+    std::int16_t op_failed_ = 0;
+    UsbLink link_;
+    UsbSequences sequences_;
+};
+
+struct LptParts {
+    IoPort& port;
+    HighResCounter& counter;
+    Clock& clock;
+    EventPump& pump;
+};
+
+class LptBoard final : public Board {
+public:
+    LptBoard(const LptParts& parts, PagerImage& working_image, MessageSink& messages, ProgressView& progress);
+    BoardLinkSequences& sequences() override { return sequences_; }
+    bool find_at_start() override;
+
+private:
+    std::int16_t op_failed_ = 0;
+    LptLink link_;
+    LptSequences sequences_;
+};
+
+// The main window as the programming flow sees it from the command line: the
+// image of the file (or the pager) as stored, Write Mode, and the two
+// capcode boxes that batch writing raises.
+class CommandLineMain final : public MainWindowAccess {
+public:
+    CommandLineMain(HeadlessWindow& window, const PagerImage& image);
+
+    void set_auto_increase(int k, bool on) { auto_increase_[static_cast<std::size_t>(k)] = on; }
+
+    PagerImage& working_image() override { return image_; }
+    bool write_mode() const override { return true; }
+    bool auto_increase(int k) const override { return auto_increase_[static_cast<std::size_t>(k)]; }
+    std::string capcode_box_text(int k) const override { return boxes_[static_cast<std::size_t>(k)]; }
+    void set_capcode_box_text(int k, const std::string& text) override { boxes_[static_cast<std::size_t>(k)] = text; }
+    // The window recognises the band of a read image and refreshes; the image
+    // itself is kept as the pager holds it.
+    void take_read_image(const PagerImage& image) override;
+
+private:
+    HeadlessWindow& window_;
+    PagerImage image_;
+    std::array<bool, 2> auto_increase_{};
+    std::array<std::string, 2> boxes_;
+};
+
+class ProgrammingSession final : private ProgrammingWindowView {
+public:
+    ProgrammingSession(MainWindowAccess& main, BoardLinkSequences& link, ConsoleMessages& messages,
+                       Console& console);
+
+    ExitStatus read();
+    // Writes `count` pagers, waiting for Enter before each after the first. A
+    // failed pager is tried again at the next Enter with the same capcodes;
+    // the input ending or "q" stops the series early.
+    ExitStatus write(int count);
+    ExitStatus verify();
+
+private:
+    ExitStatus write_pager(int number, int count);
+    ExitStatus failure_since(std::size_t mark) const;
+
+    void set_auto_label_visible(int k, bool visible) override { labels_[static_cast<std::size_t>(k)] = visible; }
+    void set_auto_label_text(int k, const std::string& text) override;
+    void set_buttons_visible(bool visible) override { waiting_for_write_ = visible; }
+    void set_buttons_enabled(bool) override {}
+    void close_window() override {}
+
+    MainWindowAccess& main_;
+    BoardLinkSequences& link_;
+    ConsoleMessages& messages_;
+    Console& console_;
+    ProgrammingFlow flow_;
+    std::array<bool, 2> labels_{};
+    bool waiting_for_write_ = false;
+};
+
+}  // namespace pagerprog::cli

@@ -1,0 +1,244 @@
+#include "cli/cli_app.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+#include <array>
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "cli/commands.h"
+#include "cli/set_edits.h"
+#include "ui/link_kind.h"
+
+#ifndef PAGERPROG_VERSION
+#error "PAGERPROG_VERSION must name the program's version"
+#endif
+
+namespace pagerprog::cli {
+
+namespace {
+
+// What a command needs from its parsed command line; a usage error is thrown
+// as text and shown with the hint to the command's help.
+struct UsageError {
+    std::string text;
+};
+
+struct Arguments {
+    const QCommandLineParser& parser;
+    QStringList files;  // the positional arguments after the command
+};
+
+struct OptionSpec {
+    const char* name;
+    const char* description;
+    const char* value;  // nullptr for a switch
+};
+
+struct Command {
+    const char* name;
+    const char* summary;
+    std::vector<std::pair<const char*, const char*>> files;  // positional name, description
+    std::vector<OptionSpec> options;
+    std::function<ExitStatus(const Arguments&, Console&)> run;
+};
+
+constexpr OptionSpec kJson{"json", "Print JSON instead of text.", nullptr};
+constexpr OptionSpec kPort{"port", "The serial port of the board (for example /dev/ttyUSB0); without it every "
+                                   "serial port the system lists is tried.", "port"};
+
+std::string text(const QString& s) { return s.toStdString(); }
+
+Format format_of(const Arguments& args) { return args.parser.isSet("json") ? Format::Json : Format::Text; }
+
+// The port options exist only where the board sits on a serial port.
+std::vector<OptionSpec> with_port(std::vector<OptionSpec> options) {
+    if (kBuildLinkKind == LinkKind::Usb) options.insert(options.begin(), kPort);
+    return options;
+}
+
+BoardMaker board_of(const Arguments& args) {
+    std::optional<std::string> port;
+    if (kBuildLinkKind == LinkKind::Usb && args.parser.isSet("port")) port = text(args.parser.value("port"));
+    return system_board(port);
+}
+
+int positive_count(const QString& value) {
+    bool ok = false;
+    const int count = value.toInt(&ok);
+    if (!ok || count < 1) throw UsageError{"--count takes a whole number of pagers, 1 or more"};
+    return count;
+}
+
+std::array<bool, 2> capcodes_to_raise(const QString& value) {
+    std::array<bool, 2> raise{};
+    for (const QString& item : value.split(',')) {
+        const QString k = item.trimmed();
+        if (k != "1" && k != "2") throw UsageError{"--auto-increase takes 1, 2 or 1,2"};
+        raise[static_cast<std::size_t>(k.toInt() - 1)] = true;
+    }
+    return raise;
+}
+
+// The edits in the order they were given, whatever their options.
+std::vector<Edit> edits_in_order(const QCommandLineParser& parser) {
+    std::vector<Edit> edits;
+    std::map<QString, int> taken;
+    for (const QString& name : parser.optionNames()) {
+        const QStringList values = parser.values(name);
+        const int i = taken[name]++;
+        if (i >= values.size()) continue;  // a switch such as --help
+        const ParsedEdit parsed = parse_edit(text(name), text(values[i]));
+        if (!parsed.edit) throw UsageError{parsed.error};
+        edits.push_back(*parsed.edit);
+    }
+    return edits;
+}
+
+ExitStatus run_board(PendingOp op, const Arguments& args, BoardCommand command, Console& console) {
+    return run_board_command(op, command, board_of(args), console);
+}
+
+const std::vector<Command>& commands() {
+    static const std::vector<Command> all = {
+        {"show", "Show every field of a table file in the window's words, then its bytes.",
+         {{"file", "The table file (*.tbl)."}},
+         {kJson},
+         [](const Arguments& a, Console& c) { return run_show(text(a.files[0]), format_of(a), c); }},
+        {"diff", "Name the fields in which two table files differ (exit status 1 when they do).",
+         {{"a", "The first table file."}, {"b", "The second table file."}},
+         {kJson},
+         [](const Arguments& a, Console& c) { return run_diff(text(a.files[0]), text(a.files[1]), format_of(a), c); }},
+        {"set", "Edit a table file as in the window, in the order given; a new file starts from the window's "
+                "start-up settings.",
+         {{"file", "The table file (*.tbl), created when missing."}},
+         {{"band", "Choose the band: its number 0 to 5 or its list text (for example 137-175MHz).", "band"},
+          {"spacing", "Choose the channel spacing of band 4 or 5 (for example 6.25KHz or Auto).", "entry"},
+          {"frequency", "Type the frequency in 10-Hz units (15300000 is 153 MHz).", "text"},
+          {"capcode", "Type capcode K (1 to 4), for example 1=1234.", "K=value"},
+          {"capcode-enable", "Tick (1) or clear (0) capcode K.", "K=0|1"},
+          {"logo", "Type the power-up logo (0-9, blank, U, -, [ and ]).", "text"},
+          {"password", "Type the pager's password.", "text"},
+          {"lock", "Type the lock code.", "text"},
+          {"option", "Set any field by its name as `show` lists it: a check box 1/0 or on/off, a list by its "
+                     "entry, a code box in hexadecimal.", "name=value"}},
+         [](const Arguments& a, Console& c) { return run_set(text(a.files[0]), edits_in_order(a.parser), c); }},
+        {"read", "Read the pager into a table file.",
+         {},
+         with_port({{"output", "The table file to write.", "file"}}),
+         [](const Arguments& a, Console& c) {
+             if (!a.parser.isSet("output")) throw UsageError{"read needs -o FILE"};
+             return run_board(PendingOp::Read, a, {text(a.parser.value("output"))}, c);
+         }},
+        {"write", "Write a table file into the pager and verify it; with --count, a series of pagers.",
+         {{"file", "The table file to write."}},
+         with_port({{"count", "Write N pagers, waiting for Enter before each after the first.", "N"},
+                    {"auto-increase", "Raise the 1st, the 2nd or both capcodes by one after each pager.", "1,2"}}),
+         [](const Arguments& a, Console& c) {
+             BoardCommand command{text(a.files[0])};
+             if (a.parser.isSet("count")) command.count = positive_count(a.parser.value("count"));
+             if (a.parser.isSet("auto-increase")) command.auto_increase = capcodes_to_raise(a.parser.value("auto-increase"));
+             return run_board(PendingOp::Write, a, command, c);
+         }},
+        {"verify", "Check the pager against a table file (exit status 1 when they differ).",
+         {{"file", "The table file to compare with."}},
+         with_port({}),
+         [](const Arguments& a, Console& c) { return run_board(PendingOp::Verify, a, {text(a.files[0])}, c); }},
+    };
+    return all;
+}
+
+const Command* find_command(const QString& name) {
+    for (const Command& command : commands())
+        if (name == QLatin1String(command.name)) return &command;
+    return nullptr;
+}
+
+std::string version_line() { return std::string(kProgramName) + " " + PAGERPROG_VERSION; }
+
+std::string overview() {
+    std::string text = std::string("Usage: ") + kProgramName +
+                       " COMMAND [options]\n\nThe pager programmer's companion for scripted bench work.\n\nCommands:\n";
+    for (const Command& command : commands()) {
+        std::string name = command.name;
+        name.resize(8, ' ');
+        text += "  " + name + command.summary + "\n";
+    }
+    return text + "\n" + kProgramName + " COMMAND --help shows a command's options.\n"
+                  "Exit status: 0 success, 1 verify mismatch, refused entry or files that differ, 2 usage, "
+                  "3 no board, a failed transfer or a file that cannot be read or written.";
+}
+
+void build_parser(QCommandLineParser& parser, const Command& command) {
+    parser.addPositionalArgument(command.name, QString::fromUtf8(command.summary), command.name);
+    for (const auto& [name, description] : command.files) parser.addPositionalArgument(name, description);
+    for (const OptionSpec& o : command.options) {
+        QStringList names{o.name};
+        if (std::string_view(o.name) == "output") names.prepend("o");
+        parser.addOption(o.value ? QCommandLineOption(names, o.description, o.value) : QCommandLineOption(names, o.description));
+    }
+}
+
+// Qt's help names the program as it was started; ours by its name.
+std::string help_text(const QCommandLineParser& parser) {
+    QString help = parser.helpText().trimmed();
+    const QString started_as = QCoreApplication::arguments().value(0);
+    const QString usage = QStringLiteral("Usage: ");
+    if (help.startsWith(usage + started_as)) help.replace(usage.size(), started_as.size(), QString::fromUtf8(kProgramName));
+    return text(help);
+}
+
+int usage(Console& console, const std::string& what, const char* command) {
+    console.complaint(what);
+    console.trouble(std::string("Try '") + kProgramName + (command ? std::string(" ") + command : "") + " --help'.");
+    return exit_code(ExitStatus::Usage);
+}
+
+}  // namespace
+
+int run_cli(const QStringList& arguments, Console& console) {
+    const QString first = arguments.value(1);
+    const Command* command = find_command(first);
+    if (!command) {
+        if (first == "--version" || first == "-v") {
+            console.result(version_line());
+            return exit_code(ExitStatus::Success);
+        }
+        if (first == "--help" || first == "-h" || first == "help") {
+            console.result(overview());
+            return exit_code(ExitStatus::Success);
+        }
+        return usage(console, first.isEmpty() ? "no command given" : "unknown command: " + text(first), nullptr);
+    }
+
+    QCommandLineParser parser;
+    build_parser(parser, *command);
+    const QCommandLineOption help({"h", "help"}, "Show this help.");
+    const QCommandLineOption version({"v", "version"}, "Show the version.");
+    parser.addOption(help);
+    parser.addOption(version);
+    if (!parser.parse(arguments)) return usage(console, text(parser.errorText()), command->name);
+    if (parser.isSet(help)) {
+        console.result(help_text(parser));
+        return exit_code(ExitStatus::Success);
+    }
+    if (parser.isSet(version)) {
+        console.result(version_line());
+        return exit_code(ExitStatus::Success);
+    }
+    Arguments args{parser, parser.positionalArguments().mid(1)};
+    if (args.files.size() != static_cast<qsizetype>(command->files.size()))
+        return usage(console, std::string(command->name) + " takes " + std::to_string(command->files.size()) +
+                                  " file name" + (command->files.size() == 1 ? "" : "s"),
+                     command->name);
+    try {
+        return exit_code(command->run(args, console));
+    } catch (const UsageError& error) {
+        return usage(console, error.text, command->name);
+    }
+}
+
+}  // namespace pagerprog::cli

@@ -1,0 +1,42 @@
+#pragma once
+// The commands of pagerprog-cli, each given its parsed arguments.
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "cli/board_session.h"
+#include "cli/console.h"
+#include "cli/exit_status.h"
+
+namespace pagerprog::cli {
+
+enum class Format { Text, Json };
+
+// `show FILE`: every field, then the bytes.
+ExitStatus run_show(const std::string& path, Format format, Console& console);
+// `diff A B`: the fields that differ; Refused when any does.
+ExitStatus run_diff(const std::string& path_a, const std::string& path_b, Format format, Console& console);
+
+struct BoardCommand {
+    std::string file;  // read: where the pager's image goes; write, verify: the image
+    int count = 1;     // write: pagers in the series
+    std::array<bool, 2> auto_increase{};
+};
+
+// Makes the board of the build's link around the working image.
+using BoardMaker =
+    std::function<std::unique_ptr<Board>(PagerImage& working_image, MessageSink& messages, ProgressView& progress)>;
+
+// The board on the machine: over USB on `port`, or on every serial port the
+// system lists when none is named; over the parallel port where the board
+// answers.
+BoardMaker system_board(std::optional<std::string> port);
+
+// `read`, `write` and `verify`.
+ExitStatus run_board_command(PendingOp op, const BoardCommand& command, const BoardMaker& make_board,
+                             Console& console);
+
+}  // namespace pagerprog::cli

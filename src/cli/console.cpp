@@ -1,0 +1,97 @@
+#include "cli/console.h"
+
+#include <algorithm>
+#include <istream>
+#include <ostream>
+
+namespace pagerprog::cli {
+
+namespace {
+// Carriage return, then erase to the end of the line.
+constexpr std::string_view kEraseLine = "\r\x1b[K";
+}  // namespace
+
+void Console::result(std::string_view line) {
+    clear_progress();
+    out_ << line << '\n' << std::flush;
+}
+
+void Console::trouble(std::string_view line) {
+    clear_progress();
+    err_ << line << '\n' << std::flush;
+}
+
+void Console::complaint(std::string_view line) { trouble(std::string(kProgramName) + ": " + std::string(line)); }
+
+void Console::draw_progress(std::string_view line) {
+    if (!err_is_terminal_) return;
+    err_ << kEraseLine << line << std::flush;
+    progress_shown_ = true;
+}
+
+void Console::clear_progress() {
+    if (!progress_shown_) return;
+    err_ << kEraseLine << std::flush;
+    progress_shown_ = false;
+}
+
+bool Console::wait_for_enter(std::string_view prompt) {
+    clear_progress();
+    if (in_is_terminal_) err_ << prompt << std::flush;
+    std::string answer;
+    if (!std::getline(in_, answer)) return false;
+    return answer != "q" && answer != "Q";
+}
+
+void ConsoleMessages::message(std::string_view text, Icon icon) {
+    shown_.emplace_back(text);
+    if (icon == Icon::Information) {
+        console_.result(text);
+        return;
+    }
+    if (icon == Icon::Warning) ++warnings_;
+    console_.trouble(text);
+}
+
+bool ConsoleMessages::shown_since(std::size_t from, std::string_view text) const {
+    return std::find(shown_.begin() + static_cast<std::ptrdiff_t>(std::min(from, shown_.size())), shown_.end(),
+                     text) != shown_.end();
+}
+
+std::string ConsoleProgress::line(std::string_view caption, int value, int maximum) {
+    const int shown = maximum <= 0 ? 1 : std::clamp(value, 0, maximum);
+    const int whole = maximum <= 0 ? 1 : maximum;
+    const int filled = shown * kBarWidth / whole;
+    const int percent = shown * 100 / whole;
+    std::string text(caption);
+    if (!text.empty()) text += ' ';
+    text += '[';
+    text.append(static_cast<std::size_t>(filled), '#');
+    text.append(static_cast<std::size_t>(kBarWidth - filled), ' ');
+    text += "] ";
+    const std::string number = std::to_string(percent);
+    text.append(3 - std::min<std::size_t>(3, number.size()), ' ');
+    return text + number + '%';
+}
+
+void ConsoleProgress::set_bar_visible(bool visible) {
+    visible_ = visible;
+    if (visible_)
+        redraw();
+    else
+        console_.clear_progress();
+}
+
+void ConsoleProgress::set_bar_value(int value) {
+    value_ = value;
+    if (visible_) redraw();
+}
+
+void ConsoleProgress::set_caption(std::string_view text) {
+    caption_ = text;
+    if (visible_) redraw();
+}
+
+void ConsoleProgress::redraw() { console_.draw_progress(line(caption_, value_, maximum_)); }
+
+}  // namespace pagerprog::cli

@@ -1,0 +1,18 @@
+#pragma once
+// What the command line's exit status tells a script.
+
+namespace pagerprog::cli {
+
+enum class ExitStatus : int {
+    Success = 0,
+    Refused = 1,  // a verify mismatch, an entry refused, or two images that differ
+    Usage = 2,    // the command line itself is wrong
+    Failed = 3,   // no board, a transfer that failed, or a file that cannot be read or written
+};
+
+constexpr int exit_code(ExitStatus status) { return static_cast<int>(status); }
+
+// The worse of two outcomes, for commands that run several steps.
+constexpr ExitStatus worse(ExitStatus a, ExitStatus b) { return exit_code(a) >= exit_code(b) ? a : b; }
+
+}  // namespace pagerprog::cli

@@ -1,0 +1,24 @@
+// pagerprog-cli: the pager programmer on the command line, sharing every rule
+// of the window: show, compare and edit table files; read, write and verify a
+// pager.
+#include <QCoreApplication>
+
+#include <unistd.h>
+
+#include <exception>
+#include <iostream>
+
+#include "cli/cli_app.h"
+#include "cli/exit_status.h"
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    pagerprog::cli::Console console(std::cout, std::cerr, std::cin, isatty(STDERR_FILENO) == 1,
+                                    isatty(STDIN_FILENO) == 1);
+    try {
+        return pagerprog::cli::run_cli(QCoreApplication::arguments(), console);
+    } catch (const std::exception& error) {
+        console.complaint(error.what());
+        return pagerprog::cli::exit_code(pagerprog::cli::ExitStatus::Failed);
+    }
+}

@@ -1,0 +1,335 @@
+// read, write and verify against simulated boards: the program itself on a
+// pseudo-terminal served by a board in this process, and the same commands
+// in-process on a clock that moves only while the board is idle, so that
+// time-outs pass without waiting.
+
+#include <QFile>
+
+#include <functional>
+#include <streambuf>
+
+#include "cli/commands.h"
+#include "cli_test_support.h"
+#include "image/capcode.h"
+#include "image/default_image.h"
+#include "link/usb/port_list.h"
+#include "link/usb/qt_serial_port.h"
+#include "lpt/lpt_test_host.h"
+#include "usb/usb_test_support.h"
+
+namespace pagerprog::test {
+namespace {
+
+// What a pager read from the field may hold: bytes the window's refresh
+// would rewrite, and a band-5 synthesizer.
+PagerImage pager_image() {
+    PagerImage image = default_image();
+    const std::uint8_t band5[] = {0x01, 0x05, 0x03, 0x00, 0x00, 0x00, 0x00, 0x28, 0x33, 0x68, 0x00, 0x17, 0x17, 0x88};
+    for (int i = 0; i < 14; ++i) image[0x30 + i] = band5[i];
+    image[0x03] = 0x04;
+    image[0x1D] = 5;
+    image[0x4A] = 5;
+    image[0x41] = 0x99;
+    return image;
+}
+
+PagerImage file_image() {
+    PagerImage image = default_image();
+    store_capcode(image, 0, 1234);
+    store_capcode(image, 1, 2097150);
+    return image;
+}
+
+// The image each write frame carried, in order.
+std::vector<PagerImage> images_written(const UsbBoardSim& board) {
+    std::vector<PagerImage> images;
+    for (const Frame& frame : board.received_frames()) {
+        if (frame.size() < 15 + kImageSize || frame[10] != 'A' || frame[11] != 'S') continue;
+        PagerImage image;
+        for (int i = 0; i < kImageSize; ++i) image[i] = frame[static_cast<std::size_t>(15 + i)];
+        images.push_back(image);
+    }
+    return images;
+}
+
+// ------------------------------------------------------------------ the program on a pseudo-terminal
+
+class BoardProgram : public ::testing::Test {
+protected:
+    void SetUp() override { board = board_on_pty(files, pager_image()); }
+    QString port() const { return QString::fromStdString(board->port_path()); }
+
+    Files files;
+    std::unique_ptr<UsbBoardSim> board;
+};
+
+TEST_F(BoardProgram, ReadTakesThePagerAsItIsAndVerifyAgreesWithIt) {
+    const ProgramRun read = run_program({"read", "--port", port(), "-o", files.path("pager.tbl")});
+    ASSERT_EQ(read.status, 0) << read.err;
+    EXPECT_EQ(read.out, "Read Success!\n");
+    EXPECT_EQ(read.err, "");
+    const QByteArray saved = files.read("pager.tbl");
+    ASSERT_EQ(saved.size(), 78);
+    // Bytes the window's refresh rewrites stay as the pager holds them.
+    EXPECT_EQ(Files::image_of(saved), pager_image());
+    EXPECT_EQ(saved[76], 5);  // the band recognised from the image
+    EXPECT_EQ(saved[77], 1);
+
+    const ProgramRun verify = run_program({"verify", "--port", port(), files.path("pager.tbl")});
+    EXPECT_EQ(verify.status, 0) << verify.err;
+    EXPECT_EQ(verify.out, "Verify Success!\n");
+}
+
+TEST_F(BoardProgram, WriteSendsTheFileAndVerifiesIt) {
+    const ProgramRun write = run_program({"write", "--port", port(), files.write_table("settings.tbl", file_image())});
+    ASSERT_EQ(write.status, 0) << write.err;
+    EXPECT_EQ(write.out, "Write Success!\n");
+    EXPECT_EQ(board->pager(), file_image());
+    EXPECT_EQ(images_written(*board), std::vector<PagerImage>{file_image()});
+}
+
+TEST_F(BoardProgram, VerifyOfADifferentPagerIsAMismatch) {
+    const ProgramRun verify = run_program({"verify", "--port", port(), files.write_table("settings.tbl", file_image())});
+    EXPECT_EQ(verify.status, 1);
+    EXPECT_EQ(verify.out, "");
+    EXPECT_EQ(verify.err, "Verify Error!\n");
+}
+
+TEST_F(BoardProgram, NoBoardOnThePortIsSaidInTheWindowsWords) {
+    const ProgramRun read = run_program({"read", "--port", files.path("nothing"), "-o", files.path("pager.tbl")});
+    EXPECT_EQ(read.status, 3);
+    EXPECT_EQ(read.err, "The Programmed Board is not responding!\n");
+    EXPECT_FALSE(QFile::exists(files.path("pager.tbl")));
+    EXPECT_TRUE(board->received_frames().empty());
+}
+
+TEST_F(BoardProgram, ThreePagersWithRisingCapcodes) {
+    const ProgramRun batch = run_program({"write", "--port", port(), files.write_table("settings.tbl", file_image()),
+                                   "--count", "3", "--auto-increase", "1,2"},
+                                  "\n\n");
+    ASSERT_EQ(batch.status, 0) << batch.err;
+    EXPECT_EQ(lines(batch.out), (std::vector<std::string>{
+                                    "Pager 1 of 3:", "1st capcode : 0001234", "2nd capcode : 2097150", "Write Success!",
+                                    "Pager 2 of 3:", "1st capcode : 1235", "2nd capcode : 2097151", "Write Success!",
+                                    "Pager 3 of 3:", "1st capcode : 1236", "2nd capcode : 2097151", "Write Success!",
+                                    "3 of 3 pagers written.", "Next 1st capcode: 1237", "Next 2nd capcode: 2097151"}));
+    // The 2nd capcode stops at the largest one, with the window's warning each time.
+    EXPECT_EQ(lines(batch.err), (std::vector<std::string>{"Capcode 2 > 2097151 so can not be increase!",
+                                                          "Capcode 2 > 2097151 so can not be increase!"}));
+    const std::vector<PagerImage> written = images_written(*board);
+    ASSERT_EQ(written.size(), 3u);
+    const std::int32_t first[] = {1234, 1235, 1236};
+    const std::int32_t second[] = {2097150, 2097151, 2097151};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(capcode_value(written[i], 0), first[i]) << i;
+        EXPECT_EQ(capcode_value(written[i], 1), second[i]) << i;
+    }
+}
+
+TEST(BoardUsage, CountAndAutoIncreaseAreChecked) {
+    Files files;
+    const QString file = files.write_table("settings.tbl", file_image());
+    for (const QStringList& wrong : {QStringList{"--count", "0"}, QStringList{"--count", "two"},
+                                     QStringList{"--auto-increase", "3"}}) {
+        InProcess cli;
+        EXPECT_EQ(cli.run(QStringList{"write", "--port", files.path("nothing"), file} + wrong), 2) << wrong.join(' ').toStdString();
+    }
+    InProcess no_output;
+    EXPECT_EQ(no_output.run({"read", "--port", files.path("nothing")}), 2);
+    EXPECT_NE(no_output.err.str().find("read needs -o FILE"), std::string::npos);
+}
+
+// ------------------------------------------------------------------ in-process, on a paced clock
+
+// Answers each wait for Enter with a line, after a step of the technician's
+// (fixing a cable, swapping a pager); "q" stops the series.
+class Technician final : public std::streambuf {
+public:
+    struct Turn {
+        std::function<void()> before;
+        std::string line;
+    };
+    explicit Technician(std::vector<Turn> turns) : turns_(std::move(turns)) {}
+
+protected:
+    int_type underflow() override {
+        if (next_ == turns_.size()) return traits_type::eof();
+        Turn& turn = turns_[next_++];
+        if (turn.before) turn.before();
+        current_ = turn.line + "\n";
+        setg(current_.data(), current_.data(), current_.data() + current_.size());
+        return traits_type::to_int_type(current_[0]);
+    }
+
+private:
+    std::vector<Turn> turns_;
+    std::size_t next_ = 0;
+    std::string current_;
+};
+
+class PacedBoard : public ::testing::Test {
+protected:
+    void SetUp() override {
+        board = board_on_pty(files, pager_image());
+        pump.watch(*board);
+        ports.set_extra_ports({board->port_path()});
+    }
+
+    // The board the command finds at its start, misbehaving from then on as `fault` says.
+    cli::BoardMaker maker(UsbBoardFault fault = UsbBoardFault::None) {
+        return [this, fault](PagerImage& working, MessageSink& messages, ProgressView& progress) {
+            struct Faulty final : cli::Board {
+                Faulty(cli::UsbParts parts, PagerImage& working, MessageSink& messages, ProgressView& progress,
+                       UsbBoardSim& sim, UsbBoardFault fault)
+                    : inner(parts, working, messages, progress), sim(sim), fault(fault) {}
+                BoardLinkSequences& sequences() override { return inner.sequences(); }
+                bool find_at_start() override {
+                    const bool found = inner.find_at_start();
+                    sim.set_fault(fault);
+                    return found;
+                }
+                cli::UsbBoard inner;
+                UsbBoardSim& sim;
+                UsbBoardFault fault;
+            };
+            return std::make_unique<Faulty>(cli::UsbParts{serial, ports, clock, pump}, working, messages, progress,
+                                            *board, fault);
+        };
+    }
+
+    int run(PendingOp op, const cli::BoardCommand& command, UsbBoardFault fault = UsbBoardFault::None) {
+        return cli::exit_code(cli::run_board_command(op, command, maker(fault), console));
+    }
+
+    Files files;
+    std::unique_ptr<UsbBoardSim> board;
+    VirtualClock clock;
+    PacedPump pump{clock};
+    QtSerialPort serial;
+    ExtendedPortList ports{nullptr, {}};
+    std::ostringstream out;
+    std::ostringstream err;
+    std::istringstream in;
+    cli::Console console{out, err, in, false, false};
+};
+
+struct Failure {
+    const char* name;
+    PendingOp op;
+    UsbBoardFault fault;
+    int status;
+    const char* message;
+};
+
+void PrintTo(const Failure& failure, std::ostream* os) { *os << failure.name; }
+
+class TransferFailure : public PacedBoard, public ::testing::WithParamInterface<Failure> {};
+
+TEST_P(TransferFailure, EndsWithTheSequencesMessageAndItsStatus) {
+    const QString file = files.write_table("settings.tbl", file_image());
+    const Failure& f = GetParam();
+    const std::string target = f.op == PendingOp::Read ? files.std_path("pager.tbl") : file.toStdString();
+    EXPECT_EQ(run(f.op, {target}, f.fault), f.status);
+    EXPECT_EQ(err.str(), std::string(f.message) + "\n");
+    EXPECT_EQ(out.str(), "");
+    EXPECT_FALSE(QFile::exists(files.path("pager.tbl")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, TransferFailure,
+    ::testing::Values(Failure{"WriteNeverAcknowledged", PendingOp::Write, UsbBoardFault::Silent, 3, "Write error!"},
+                      Failure{"WriteRefused", PendingOp::Write, UsbBoardFault::WrongAck, 3, "Write error!"},
+                      Failure{"WrittenButReadBackDiffers", PendingOp::Write, UsbBoardFault::ChangedReadByte, 1,
+                              "Verify Error!"},
+                      Failure{"ReadWithBadChecksum", PendingOp::Read, UsbBoardFault::WrongChecksum, 3, "Read error!"},
+                      Failure{"ReadAnsweredShort", PendingOp::Read, UsbBoardFault::ShortReply, 3, "Read Time Out!"},
+                      Failure{"VerifyOfAChangedByte", PendingOp::Verify, UsbBoardFault::ChangedReadByte, 1,
+                              "Verify Error!"},
+                      Failure{"BoardGoneBeforeVerify", PendingOp::Verify, UsbBoardFault::Silent, 3,
+                              "The Programmed Board is not responding!"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PacedBoard, AFailedPagerIsWrittenAgainWithTheSameCapcodes) {
+    Technician technician({{[this] { board->set_fault(UsbBoardFault::None); }, ""}, {{}, ""}});
+    std::istream typed(&technician);
+    cli::Console at_bench{out, err, typed, false, false};
+    cli::BoardCommand command{files.write_table("settings.tbl", file_image()).toStdString(), 2, {true, false}};
+    // The board refuses the first write, and is put right before the next Enter.
+    board->set_fault(UsbBoardFault::WrongAck);
+    ASSERT_EQ(cli::run_board_command(PendingOp::Write, command, maker(UsbBoardFault::WrongAck), at_bench),
+              cli::ExitStatus::Success)
+        << err.str();
+    const std::vector<PagerImage> written = images_written(*board);
+    ASSERT_EQ(written.size(), 3u);
+    EXPECT_EQ(capcode_value(written[0], 0), 1234);  // refused
+    EXPECT_EQ(capcode_value(written[1], 0), 1234);  // written again
+    EXPECT_EQ(capcode_value(written[2], 0), 1235);
+    EXPECT_EQ(err.str(), "Write error!\n");
+    EXPECT_NE(out.str().find("2 of 2 pagers written.\nNext 1st capcode: 1236\n"), std::string::npos) << out.str();
+}
+
+TEST_F(PacedBoard, QuittingASeriesEarlyKeepsWhatWasWritten) {
+    Technician technician({Technician::Turn{{}, "q"}});
+    std::istream typed(&technician);
+    cli::Console at_bench{out, err, typed, false, false};
+    cli::BoardCommand command{files.write_table("settings.tbl", file_image()).toStdString(), 3, {true, false}};
+    EXPECT_EQ(cli::run_board_command(PendingOp::Write, command, maker(), at_bench), cli::ExitStatus::Success);
+    EXPECT_EQ(images_written(*board).size(), 1u);
+    EXPECT_NE(out.str().find("1 of 3 pagers written.\nNext 1st capcode: 1235\n"), std::string::npos) << out.str();
+}
+
+TEST_F(PacedBoard, AProgressLineOnlyOnATerminal) {
+    const std::string file = files.write_table("settings.tbl", file_image()).toStdString();
+    EXPECT_EQ(run(PendingOp::Write, {file}), 0);
+    EXPECT_EQ(err.str(), "");
+
+    std::ostringstream terminal;
+    cli::Console on_terminal{out, terminal, in, true, false};
+    ASSERT_EQ(cli::run_board_command(PendingOp::Write, {file}, maker(), on_terminal), cli::ExitStatus::Success);
+    const std::string drawn = terminal.str();
+    EXPECT_NE(drawn.find("\r\x1b[KWriting Now....... ["), std::string::npos);
+    EXPECT_NE(drawn.find("\r\x1b[KVerifying Now..... [##############################] 100%"), std::string::npos);
+    // The line is taken away before the result is printed.
+    EXPECT_TRUE(drawn.ends_with("\r\x1b[K")) << drawn;
+}
+
+TEST(ProgressLine, ShowsFullAboveItsMaximum) {
+    EXPECT_EQ(cli::ConsoleProgress::line("Reading Now.......", 0, 76), "Reading Now....... [                              ]   0%");
+    EXPECT_EQ(cli::ConsoleProgress::line("Reading Now.......", 38, 76), "Reading Now....... [###############               ]  50%");
+    EXPECT_EQ(cli::ConsoleProgress::line("Reading Now.......", 128, 76), "Reading Now....... [##############################] 100%");
+}
+
+// ------------------------------------------------------------------ the parallel-port board
+
+TEST(LptBoard, WritesAndVerifiesOverTheParallelPort) {
+    Files files;
+    testing::FakeClock clock;
+    testing::FakeCounter counter{10000000, 1000};
+    testing::FakePump pump;
+    LptBoardSim sim(clock, 0x278);
+    const cli::BoardMaker maker = [&](PagerImage& working, MessageSink& messages, ProgressView& progress) {
+        return std::make_unique<cli::LptBoard>(cli::LptParts{sim, counter, clock, pump}, working, messages, progress);
+    };
+    std::ostringstream out;
+    std::ostringstream err;
+    std::istringstream in;
+    cli::Console console{out, err, in, false, false};
+    const std::string file = files.write_table("settings.tbl", file_image()).toStdString();
+
+    ASSERT_EQ(cli::run_board_command(PendingOp::Write, {file}, maker, console), cli::ExitStatus::Success) << err.str();
+    EXPECT_EQ(PagerImage(sim.memory()), file_image());
+    ASSERT_EQ(cli::run_board_command(PendingOp::Verify, {file}, maker, console), cli::ExitStatus::Success) << err.str();
+    EXPECT_EQ(out.str(), "Write Success!\nVerify Success!\n");
+
+    LptBoardSim absent(clock, 0x278);
+    absent.set_fault(LptFault::Absent);
+    const cli::BoardMaker no_board = [&](PagerImage& working, MessageSink& messages, ProgressView& progress) {
+        return std::make_unique<cli::LptBoard>(cli::LptParts{absent, counter, clock, pump}, working, messages, progress);
+    };
+    EXPECT_EQ(cli::run_board_command(PendingOp::Read, {files.std_path("pager.tbl")}, no_board, console),
+              cli::ExitStatus::Failed);
+    EXPECT_EQ(err.str(), "The Board is not responding!\n");
+}
+
+}  // namespace
+}  // namespace pagerprog::test

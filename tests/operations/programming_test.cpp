@@ -1,0 +1,296 @@
+// Read, write and verify through the real main window and programming window:
+// over USB through a pseudo-terminal to the simulated board, over the parallel
+// port through the in-process simulated board.
+#include <QPushButton>
+#include <QTimer>
+
+#include "boardsim/lpt_board_sim.h"
+#include "boardsim/usb_board_sim.h"
+#include "image/capcode.h"
+#include "image/default_image.h"
+#include "lpt/lpt_test_host.h"
+#include "link/usb/port_list.h"
+#include "operations/programmer.h"
+#include "ui/form1_fixture.h"
+
+namespace pagerprog::test {
+namespace {
+
+// Lets window events run without blocking, for a clock that is not real.
+class PromptPump final : public EventPump {
+public:
+    void process_events(int) override { QCoreApplication::processEvents(); }
+};
+
+// A pager image that differs from the window's start-up image everywhere a
+// read must show: band 0 frequency words, capcodes, logo.
+PagerImage band0_pager() {
+    PagerImage p = default_image();
+    const std::uint8_t synth[] = {0x09, 0x03, 0x01, 0x00, 0x01, 0x02, 0x05, 0x08, 0x01, 0x1C, 0x41, 0x00, 0x14, 0x00};
+    for (int i = 0; i < 14; ++i) p[0x30 + i] = synth[i];
+    store_capcode(p, 0, 4321);
+    p[0x2A] = 0x77;
+    p[0x4A] = 32;
+    return p;
+}
+
+std::vector<std::string> opcodes(const std::vector<Frame>& frames) {
+    std::vector<std::string> ops;
+    for (const Frame& f : frames) ops.emplace_back(f.begin() + 10, f.begin() + 12);
+    return ops;
+}
+
+// The main window with the programming window joined to it, driven as the
+// technician does: menu keys on the active main window, clicks on the buttons.
+class ProgrammingTest : public Form1Test {
+protected:
+    void start_with(LinkKind kind, ProgrammerBackends backends) {
+        form = std::make_unique<Form1>(kind, &sink, &dialogs);
+        programmer = std::make_unique<Programmer>(*form, std::move(backends));
+        form->load(app_path());
+        form->show();
+        activate();
+    }
+    void TearDown() override {
+        programmer.reset();
+        form.reset();
+    }
+    void activate() {
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    }
+    // A menu key, with the main window active again after the programming
+    // window closed.
+    void press(Qt::Key key) {
+        activate();
+        QTest::keyClick(form.get(), key);
+    }
+    void write_mode() { QTest::mouseClick(get<QWidget>("WriteOpt"), Qt::LeftButton, {}, QPoint(6, 6)); }
+
+    // Only the simulated boards: the machine's own serial ports stay untouched.
+    ExtendedPortList ports{nullptr, {}};
+    std::unique_ptr<Programmer> programmer;
+};
+
+class UsbProgramming : public ProgrammingTest {
+protected:
+    void SetUp() override {
+        Form1Test::SetUp();
+        UsbBoardSimOptions options;
+        options.programming_ms = 20;
+        options.link_path = app_dir.filePath("ttyBOARD").toStdString();
+        board = UsbBoardSim::on_new_pty(options);
+        ports.set_extra_ports({board->port_path()});
+        ProgrammerBackends backends;
+        backends.port_list = &ports;
+        start_with(LinkKind::Usb, backends);
+        ASSERT_TRUE(sink.shown.empty()) << last_message();  // the board was found at start-up
+    }
+    // Runs `technician` once the programming window waits for its Write button.
+    void run_when_waiting(std::function<void()> technician) {
+        auto* poll = new QTimer(form.get());
+        QObject::connect(poll, &QTimer::timeout, [this, poll, technician] {
+            if (!programmer->form2().cmdWrite->isVisible()) return;
+            poll->stop();
+            poll->deleteLater();
+            technician();
+        });
+        poll->start(5);
+    }
+
+    std::unique_ptr<UsbBoardSim> board;
+};
+
+TEST_F(UsbProgramming, ReadTakesThePagerIntoTheWholeWindow) {
+    board->set_pager(band0_pager());
+    press(Qt::Key_F3);
+    EXPECT_EQ(sink.texts(), std::vector<std::string>{"Read Success!"});
+    EXPECT_EQ(image(), band0_pager());
+    EXPECT_EQ(list("cboDefault")->currentText(), "929-932MHz");
+    EXPECT_EQ(text("txtFreq"), "93101250");
+    EXPECT_EQ(text("txtAddr(0)"), "0004321");
+    EXPECT_EQ(list("cboAlertLength")->currentText(), "32 sec");
+    EXPECT_FALSE(programmer->form2().isVisible());
+}
+
+TEST_F(UsbProgramming, FailedReadLeavesTheWindowAsItWas) {
+    board->set_pager(band0_pager());
+    board->set_fault(UsbBoardFault::WrongChecksum);
+    const PagerImage before = image();
+    press(Qt::Key_F3);
+    EXPECT_EQ(sink.texts(), std::vector<std::string>{"Read error!"});
+    EXPECT_EQ(sink.shown.back().icon, MessageSink::Icon::None);
+    EXPECT_EQ(image(), before);
+    EXPECT_EQ(list("cboDefault")->currentText(), "137-175MHz");
+}
+
+TEST_F(UsbProgramming, WriteSendsOneFrameVerifiesAndReportsSuccess) {
+    write_mode();
+    press(Qt::Key_F4);
+    EXPECT_EQ(sink.texts(), std::vector<std::string>{"Write Success!"});
+    EXPECT_EQ(sink.shown.back().icon, MessageSink::Icon::Information);
+    EXPECT_EQ(board->pager(), image());
+    // The start-up query, then one write frame and the verify's read.
+    EXPECT_EQ(opcodes(board->received_frames()), (std::vector<std::string>{"5R", "AS", "AR"}));
+}
+
+TEST_F(UsbProgramming, WriteWhoseReadBackDiffersIsNeverASuccess) {
+    write_mode();
+    board->set_fault(UsbBoardFault::ChangedReadByte);
+    press(Qt::Key_F4);
+    EXPECT_EQ(sink.texts(), std::vector<std::string>{"Verify Error!"});
+    EXPECT_EQ(programmer->op_failed(), -1);
+}
+
+TEST_F(UsbProgramming, WriteInModifyModeOnlyRefuses) {
+    press(Qt::Key_F4);
+    EXPECT_EQ(sink.texts(), std::vector<std::string>{"Modify Mode can not write! Please check!"});
+    EXPECT_EQ(sink.shown.back().icon, MessageSink::Icon::Warning);
+    EXPECT_EQ(opcodes(board->received_frames()), std::vector<std::string>{"5R"});
+}
+
+TEST_F(UsbProgramming, VerifyMatchAndMismatch) {
+    board->set_pager(image());
+    press(Qt::Key_F9);
+    EXPECT_EQ(sink.texts(), std::vector<std::string>{"Verify Success!"});
+
+    sink.shown.clear();
+    board->set_pager(band0_pager());
+    press(Qt::Key_F9);
+    EXPECT_EQ(sink.texts(), std::vector<std::string>{"Verify Error!"});
+}
+
+TEST_F(UsbProgramming, VerifyWithTheBoardGoneClosesSilently) {
+    board->hang_up();
+    press(Qt::Key_F9);
+    EXPECT_TRUE(sink.shown.empty()) << last_message();
+    EXPECT_FALSE(programmer->form2().isVisible());
+}
+
+TEST_F(UsbProgramming, RefusedFrequencyInTheBoxCancelsWriteBeforeAnyWindowOpens) {
+    type_into("txtFreq", "99999999");
+    bool window_opened = false;
+    QObject::connect(&programmer->form2(), &QDialog::finished, [&] { window_opened = true; });
+    press(Qt::Key_F4);
+    EXPECT_EQ(sink.texts(), std::vector<std::string>{"Frequency setting error(13700000 < = Frequency < =17500000 )"});
+    EXPECT_FALSE(window_opened);
+    EXPECT_EQ(opcodes(board->received_frames()), std::vector<std::string>{"5R"});
+    EXPECT_FALSE(model().freq_entry_error());
+}
+
+// Five pagers with both capcodes rising: the board keeps every image it was
+// given, the labels name the capcodes about to be written, a failed verify
+// does not advance, and the top capcode stops one counter but not the other.
+TEST_F(UsbProgramming, BatchWritingRaisesBothCapcodes) {
+    store_capcode(image(), 0, 1000);
+    store_capcode(image(), 1, 2097149);
+    model().init_ctl();
+    click("optAuto1");
+    click("optAuto2");
+    write_mode();
+
+    std::vector<std::pair<std::string, std::string>> labels;
+    std::vector<std::pair<std::int32_t, std::int32_t>> written;
+    run_when_waiting([&] {
+        Form2& w = programmer->form2();
+        EXPECT_TRUE(w.lblAuto1->isVisible());
+        EXPECT_TRUE(w.lblAuto2->isVisible());
+        for (int i = 0; i < 6; ++i) {
+            board->set_fault(i == 2 ? UsbBoardFault::ChangedReadByte : UsbBoardFault::None);
+            QTest::mouseClick(w.cmdWrite, Qt::LeftButton);
+            labels.emplace_back(w.lblAuto1->text().toStdString(), w.lblAuto2->text().toStdString());
+            written.emplace_back(capcode_value(board->pager(), 0), capcode_value(board->pager(), 1));
+        }
+        QTest::mouseClick(w.cmdExit, Qt::LeftButton);
+    });
+    press(Qt::Key_F4);
+
+    const std::vector<std::pair<std::int32_t, std::int32_t>> expected_written = {
+        {1000, 2097149}, {1001, 2097150}, {1002, 2097151},  // the verify of this one fails
+        {1002, 2097151}, {1003, 2097151}, {1004, 2097151}};
+    EXPECT_EQ(written, expected_written);
+    EXPECT_EQ(labels[0], std::make_pair(std::string(" 1st capcode : 0001000"), std::string(" 2nd capcode : 2097149")));
+    EXPECT_EQ(labels[4].first, " 1st capcode : 1003");
+    EXPECT_EQ(capcode_value(image(), 0), 1005);
+    EXPECT_EQ(capcode_value(image(), 1), 2097151);
+    EXPECT_EQ(text("txtAddr(0)"), "1005");
+    const std::vector<std::string> expected_messages = {
+        "Write Success!", "Write Success!", "Verify Error!", "Write Success!",
+        "Capcode 2 > 2097151 so can not be increase!", "Write Success!",
+        "Capcode 2 > 2097151 so can not be increase!", "Write Success!",
+        "Capcode 2 > 2097151 so can not be increase!"};
+    EXPECT_EQ(sink.texts(), expected_messages);
+    EXPECT_FALSE(programmer->form2().isVisible());
+}
+
+TEST_F(ProgrammingTest, StartUpWithoutBoardWarnsOnceAndTheMonitorTakesOver) {
+    ProgrammerBackends backends;
+    backends.port_list = &ports;
+    start_with(LinkKind::Usb, backends);
+    EXPECT_EQ(sink.texts(), std::vector<std::string>{"The Programmed Board is not responding!"});
+    EXPECT_TRUE(form->timer1().isActive());
+    EXPECT_EQ(label("lblMsg"), "Message:");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return label("lblMsg") == "  The Programmed Board Disconnect !"; }, 3000));
+    EXPECT_FALSE(model().pager_menu_enabled());
+    EXPECT_EQ(model().status_color(), kRgbRed);
+    EXPECT_EQ(sink.shown.size(), 1u);
+}
+
+// ---- parallel port ----
+
+class LptProgramming : public ProgrammingTest {
+protected:
+    void SetUp() override {
+        Form1Test::SetUp();
+        ProgrammerBackends backends;
+        backends.io_port = &board;
+        backends.counter = &counter;
+        backends.clock = &clock;
+        backends.pump = &pump;
+        start_with(LinkKind::Lpt, backends);
+        ASSERT_TRUE(sink.shown.empty()) << last_message();
+    }
+    void set_memory(const PagerImage& p) { board.memory() = p.bytes(); }
+
+    pagerprog::testing::FakeClock clock{1, 4};
+    pagerprog::testing::FakeCounter counter{1000000, 700};  // 0.7 ms per reading: every delay one step
+    PromptPump pump;
+    LptBoardSim board{clock, 0x278};
+};
+
+TEST_F(LptProgramming, ReadTakesThePagerIntoTheWindowAndRestsThePort) {
+    set_memory(band0_pager());
+    press(Qt::Key_F3);
+    EXPECT_EQ(sink.texts(), std::vector<std::string>{"Read Success!"});
+    EXPECT_EQ(image(), band0_pager());
+    EXPECT_EQ(list("cboDefault")->currentText(), "929-932MHz");
+    EXPECT_EQ(board.successes(), 1);
+    EXPECT_EQ(board.data_register(0x278), 0xFC);
+}
+
+TEST_F(LptProgramming, WriteVerifiesAndReportsSuccess) {
+    write_mode();
+    press(Qt::Key_F4);
+    EXPECT_EQ(sink.texts(), std::vector<std::string>{"Write Success!"});
+    EXPECT_EQ(PagerImage(board.memory()), image());
+    EXPECT_EQ(board.data_register(0x278), 0xFC);
+}
+
+TEST_F(LptProgramming, VerifyMismatchSendsTheResetPattern) {
+    set_memory(band0_pager());
+    press(Qt::Key_F9);
+    EXPECT_EQ(sink.texts(), std::vector<std::string>{"Verify Error!"});
+    EXPECT_EQ(board.resets(), 1);
+    EXPECT_EQ(board.data_register(0x278), 0xFC);
+}
+
+TEST_F(LptProgramming, WriteWithNoBoardWritesNothing) {
+    write_mode();
+    board.set_fault(LptFault::Absent);
+    press(Qt::Key_F4);
+    EXPECT_EQ(sink.texts(), std::vector<std::string>{"The Board is not responding!"});
+    EXPECT_EQ(board.images_written(), 0);
+}
+
+}  // namespace
+}  // namespace pagerprog::test
