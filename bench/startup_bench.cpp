@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -75,6 +77,18 @@ bool hide_serial_ports() {
            ::mount("none", "/sys/class/tty", "tmpfs", MS_RDONLY, nullptr) == 0;
 }
 
+// The peak resident memory of the running program alone. (What wait4()
+// reports also counts the pages the child shared with this process before
+// its exec.)
+std::optional<double> peak_resident_kib(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("VmHWM:"))
+            return std::stod(line.substr(6));
+    }
+    return std::nullopt;
+}
+
 // Waits for the child to end by itself for a while, then ends it.
 rusage reap(pid_t pid) {
     rusage usage{};
@@ -127,11 +141,12 @@ Run start_once(const std::string& program, bool& ports_hidden) {
     Run run;
     run.shown = wait_for_shown_line(out[0], t0 + kGiveUpAfter);
     run.shown_ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    const std::optional<double> peak_kib = peak_resident_kib(pid);
     if (!run.shown)
         ::kill(pid, SIGKILL);
     ::close(out[0]);
     const rusage usage = reap(pid);
-    run.peak_rss_mb = static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
+    run.peak_rss_mb = peak_kib.value_or(static_cast<double>(usage.ru_maxrss)) / 1024.0;
     return run;
 }
 

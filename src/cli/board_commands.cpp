@@ -3,10 +3,8 @@
 #include "link/lpt/hires_counter.h"
 #include "link/qt_event_pump.h"
 #include "link/steady_clock.h"
-#include "link/usb/port_list.h"
 #include "link/usb/qt_serial_port.h"
 #include "link/usb/qt_serial_port_list.h"
-#include "registry/platform_registry.h"
 #include "ui/link_kind.h"
 
 namespace pagerprog::cli {
@@ -23,10 +21,8 @@ class SystemUsbBoard final : public Board {
 public:
     SystemUsbBoard(std::optional<std::string> port, PagerImage& working_image, MessageSink& messages,
                    ProgressView& progress)
-        : registry_backend_(make_platform_registry_backend()), registry_(*registry_backend_),
-          // A named port is the only one tried; otherwise every port the system lists.
-          platform_ports_(port ? nullptr : make_platform_port_list(registry_)),
-          ports_(platform_ports_.get(), port ? std::vector<std::string>{*port} : std::vector<std::string>{}),
+        // A named port is the only one tried; otherwise every port the system lists.
+        : ports_(port ? std::vector<std::string>{*port} : std::vector<std::string>{}, !port),
           board_(UsbParts{serial_, ports_, time_.clock, time_.pump}, working_image, messages, progress) {}
 
     BoardLinkSequences& sequences() override { return board_.sequences(); }
@@ -35,10 +31,7 @@ public:
 private:
     SystemTime time_;
     QtSerialPort serial_;
-    std::unique_ptr<RegistryBackend> registry_backend_;
-    clsRegistryAccess registry_;
-    std::unique_ptr<SerialPortList> platform_ports_;
-    ExtendedPortList ports_;
+    SystemPortList ports_;
     UsbBoard board_;
 };
 

@@ -19,12 +19,7 @@ UsbBoard::UsbBoard(const UsbParts& parts, PagerImage& working_image, MessageSink
     : link_(UsbLinkHost{parts.port, parts.ports, parts.clock, parts.pump, messages, status_, monitor_}, op_failed_),
       sequences_(link_, op_failed_, working_image, progress, messages, parts.pump) {}
 
-bool UsbBoard::find_at_start() {
-    link_.at_startup = true;
-    const bool found = link_.usb_find_board();
-    link_.at_startup = false;
-    return found;
-}
+bool UsbBoard::find_at_start() { return link_.find_board_at_startup(); }
 
 LptBoard::LptBoard(const LptParts& parts, PagerImage& working_image, MessageSink& messages, ProgressView& progress)
     : link_(parts.port, parts.counter, parts.clock, parts.pump, messages, progress, op_failed_),

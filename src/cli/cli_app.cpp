@@ -21,8 +21,8 @@ namespace pagerprog::cli {
 
 namespace {
 
-// What a command needs from its parsed command line; a usage error is thrown
-// as text and shown with the hint to the command's help.
+// A command line that cannot be run as given, shown with the hint to the
+// command's help.
 struct UsageError {
     std::string text;
 };

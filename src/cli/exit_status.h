@@ -12,7 +12,4 @@ enum class ExitStatus : int {
 
 constexpr int exit_code(ExitStatus status) { return static_cast<int>(status); }
 
-// The worse of two outcomes, for commands that run several steps.
-constexpr ExitStatus worse(ExitStatus a, ExitStatus b) { return exit_code(a) >= exit_code(b) ? a : b; }
-
 }  // namespace pagerprog::cli

@@ -70,6 +70,13 @@ std::string entries_text(const Control& list) {
     return text;
 }
 
+// What the technician reads beside the control.
+std::string caption_of(std::string_view control) {
+    for (const FieldSpec& field : field_map())
+        if (field.control == control && !field.caption.empty()) return '"' + std::string(trim_blanks(field.caption)) + '"';
+    return std::string(control);
+}
+
 // The spacing list the window offers in the band now chosen.
 std::string spacing_list_control(const Form1Model& model) {
     const Band* band = band_at(model.band());
@@ -119,7 +126,7 @@ ExitStatus make_edit(HeadlessWindow& window, const Edit& edit, Console& console)
     }
     const Control& control = window.model().control(name);
     if (!control.visible) {
-        console.complaint(edit.option + ": the window hides " + name + " now");
+        console.complaint(edit.option + ": the window hides " + caption_of(name) + " now");
         return ExitStatus::Refused;
     }
     bool made = true;

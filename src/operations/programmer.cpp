@@ -3,13 +3,10 @@
 #include "link/lpt/ppdev_port.h"
 #include "link/qt_event_pump.h"
 #include "link/steady_clock.h"
-#include "link/usb/port_list.h"
 #include "link/usb/qt_serial_port.h"
 #include "link/usb/qt_serial_port_list.h"
 #include "operations/lpt_sequences.h"
 #include "operations/usb_sequences.h"
-#include "registry/platform_registry.h"
-#include "registry/registry_access.h"
 #include "ui/form1.h"
 
 namespace pagerprog {
@@ -28,14 +25,8 @@ Programmer::Programmer(Form1& form1, ProgrammerBackends backends) : form1_(form1
     Form1Model& model = form1.model();
     MessageSink& messages = form1.messages();
 
-    SerialPortList* port_list = backends.port_list;
-    if (!port_list) {
-        registry_backend_ = make_platform_registry_backend();
-        registry_ = std::make_unique<clsRegistryAccess>(*registry_backend_);
-        platform_ports_ = make_platform_port_list(*registry_);
-        listed_ports_ = std::make_unique<ExtendedPortList>(platform_ports_.get(), backends.extra_ports);
-        port_list = listed_ports_.get();
-    }
+    SerialPortList& port_list =
+        chosen<SerialPortList, SystemPortList>(backends.port_list, own_port_list_, backends.extra_ports);
     SerialPort& serial = chosen<SerialPort, QtSerialPort>(backends.serial_port, own_serial_port_);
     IoPort& io_port = chosen<IoPort, PpdevPort>(backends.io_port, own_io_port_, messages);
     HighResCounter& counter = chosen<HighResCounter, SteadyCounter>(backends.counter, own_counter_);
@@ -44,7 +35,7 @@ Programmer::Programmer(Form1& form1, ProgrammerBackends backends) : form1_(form1
 
     form2_ = std::make_unique<Form2>(&form1);
     usb_ = std::make_unique<UsbLink>(
-        UsbLinkHost{serial, *port_list, clock, pump, messages, form1.board_status(), form1.monitor_timer()},
+        UsbLinkHost{serial, port_list, clock, pump, messages, form1.board_status(), form1.monitor_timer()},
         op_failed_);
     lpt_ = std::make_unique<LptLink>(io_port, counter, clock, pump, messages, *form2_, op_failed_);
     if (model.link_kind() == LinkKind::Usb)
@@ -72,10 +63,7 @@ void Programmer::connect_window() {
 
 bool Programmer::board_present_at_startup() {
     if (form1_.model().link_kind() == LinkKind::Lpt) return lpt_->lpt_find_board();
-    usb_->at_startup = true;
-    const bool found = usb_->usb_find_board();
-    usb_->at_startup = false;
-    return found;
+    return usb_->find_board_at_startup();
 }
 
 }  // namespace pagerprog

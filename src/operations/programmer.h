@@ -18,8 +18,6 @@
 namespace pagerprog {
 
 class Form1;
-class clsRegistryAccess;
-class RegistryBackend;
 
 // The hardware the programmer talks to. Anything left null is the real
 // thing: Qt serial ports, the system's port list plus `extra_ports`, ppdev,
@@ -56,10 +54,7 @@ private:
     std::int16_t op_failed_ = 0;
 
     // Owned defaults for whatever the backends left out.
-    std::unique_ptr<RegistryBackend> registry_backend_;
-    std::unique_ptr<clsRegistryAccess> registry_;
-    std::unique_ptr<SerialPortList> platform_ports_;
-    std::unique_ptr<SerialPortList> listed_ports_;
+    std::unique_ptr<SerialPortList> own_port_list_;
     std::unique_ptr<SerialPort> own_serial_port_;
     std::unique_ptr<IoPort> own_io_port_;
     std::unique_ptr<HighResCounter> own_counter_;

@@ -197,7 +197,7 @@ TEST(Set, ControlsTheWindowDoesNotOfferAreRefused) {
     EXPECT_EQ(hidden.run({"set", files.path("a.tbl"), "--band", "5", "--spacing", "Auto", "--option",
                           "frequency_modification_enable=1"}),
               1);
-    EXPECT_NE(hidden.err.str().find("hides chkCtl(1)"), std::string::npos) << hidden.err.str();
+    EXPECT_NE(hidden.err.str().find("hides \"Frequency Modification Enable\" now"), std::string::npos) << hidden.err.str();
     EXPECT_FALSE(QFile::exists(files.path("a.tbl")));
 }
 

@@ -7,6 +7,8 @@
 #include "registry/registry_access.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace pagerprog {
 
@@ -16,5 +18,21 @@ public:
 };
 
 std::unique_ptr<SerialPortList> make_platform_port_list(clsRegistryAccess& registry);
+
+// The ports a program looks for the board on: the platform's list (unless
+// left out) followed by extra device paths. Owns the registry accessor the
+// platform's list needs.
+class SystemPortList final : public SerialPortList {
+public:
+    SystemPortList(std::vector<std::string> extra_ports, bool with_platform_ports = true);
+    ~SystemPortList() override;
+    std::vector<std::string> port_names() override { return ports_->port_names(); }
+
+private:
+    std::unique_ptr<RegistryBackend> registry_backend_;
+    std::unique_ptr<clsRegistryAccess> registry_;
+    std::unique_ptr<SerialPortList> platform_;
+    std::unique_ptr<SerialPortList> ports_;
+};
 
 }  // namespace pagerprog

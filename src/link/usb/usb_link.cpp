@@ -35,6 +35,13 @@ UsbLink::UsbLink(const UsbLinkHost& host, std::int16_t& op_failed)
 
 // --- discovery and presence -------------------------------------------------
 
+bool UsbLink::find_board_at_startup() {
+    at_startup = true;
+    const bool found = usb_find_board();
+    at_startup = false;
+    return found;
+}
+
 bool UsbLink::com_port_ok(const std::string& port) {
     if (port_.open(port))
         return true;

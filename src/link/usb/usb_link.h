@@ -59,6 +59,8 @@ public:
     // its port, which is closed again. With `at_startup` raised it stops the
     // monitor timer while it runs and warns once when no board answers.
     bool usb_find_board();
+    // The one search at start-up, with `at_startup` raised around it.
+    bool find_board_at_startup();
     // Opens `port` at 9600 8N1 and leaves it open; false (port closed) on failure.
     bool com_port_ok(const std::string& port);
     // Forgets the board: red status line, Pager menu disabled.
