@@ -213,6 +213,8 @@ struct FaultCase {
     bool data_sent;
 };
 
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
 class LptFaultTest : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(LptFaultTest, WarnsOnceWithItsTextRaisesOpFailedAndRestsThePort) {
