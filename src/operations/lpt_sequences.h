@@ -2,23 +2,20 @@
 // Write, read and verify over the parallel port.
 
 #include "link/lpt/lpt_link.h"
-#include "operations/programming_flow.h"
+#include "operations/sequence_base.h"
 
 namespace pagerprog {
 
-class LptSequences : public BoardLinkSequences {
+class LptSequences : public SequenceBase {
 public:
     LptSequences(LptLink& link, std::int16_t& op_failed, PagerImage& pager_image, ProgressView& progress,
                  MessageSink& messages, EventPump& pump)
-        : link_(link), op_failed_(op_failed), pager_image_(pager_image), progress_(progress),
-          messages_(messages), pump_(pump) {}
+        : SequenceBase(op_failed, pager_image, progress, messages, pump), link_(link) {}
 
     bool board_present() override { return link_.lpt_find_board(); }
     void WriteSeqential() override;
     void ReadSquential() override;
     void verify() override;
-    std::int16_t op_failed() const override { return op_failed_; }
-    const PagerImage& read_image() const override { return read_image_; }
     void put_port_at_rest() override { link_.put_port_at_rest(); }
 
 private:
@@ -26,12 +23,6 @@ private:
     void hide_activity();
 
     LptLink& link_;
-    std::int16_t& op_failed_;
-    PagerImage& pager_image_;
-    ProgressView& progress_;
-    MessageSink& messages_;
-    EventPump& pump_;
-    PagerImage read_image_;
 };
 
 }  // namespace pagerprog
