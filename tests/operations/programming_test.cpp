@@ -142,6 +142,28 @@ TEST_F(UsbProgramming, WriteWhoseReadBackDiffersIsNeverASuccess) {
     EXPECT_EQ(programmer->op_failed(), -1);
 }
 
+// The close box and Esc do nothing while the board is being written: the
+// transfer runs to its end and the window closes after it as usual.
+TEST_F(UsbProgramming, ClosingTheProgrammingWindowWaitsForTheTransfer) {
+    write_mode();
+    board->set_programming_ms(400);
+    Form2& w = programmer->form2();
+    bool refused_while_busy = false;
+    auto* attempt = new QTimer(form.get());
+    QObject::connect(attempt, &QTimer::timeout, [&] {
+        if (!w.isVisible() || !programmer->flow().busy()) return;
+        attempt->stop();
+        w.close();
+        QTest::keyClick(&w, Qt::Key_Escape);
+        refused_while_busy = w.isVisible();
+    });
+    attempt->start(20);
+    press(Qt::Key_F4);
+    EXPECT_TRUE(refused_while_busy);
+    EXPECT_EQ(sink.texts(), std::vector<std::string>{"Write Success!"});
+    EXPECT_FALSE(w.isVisible());
+}
+
 TEST_F(UsbProgramming, WriteInModifyModeOnlyRefuses) {
     press(Qt::Key_F4);
     EXPECT_EQ(sink.texts(), std::vector<std::string>{"Modify Mode can not write! Please check!"});
