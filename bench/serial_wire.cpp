@@ -12,7 +12,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -54,8 +53,6 @@ Pty open_raw_pty() {
 class LineDirection {
 public:
     LineDirection(int from_fd, int to_fd) : from_fd_(from_fd), to_fd_(to_fd) {}
-
-    int from_fd() const { return from_fd_; }
 
     void take_input(Clock::time_point now) {
         std::array<std::uint8_t, 512> buffer{};
@@ -103,15 +100,15 @@ private:
     LineDirection to_programmer(board_side.master, programmer.master);
     std::array<pollfd, 3> fds{{{programmer.master, POLLIN, 0}, {board_side.master, POLLIN, 0}, {control_fd, POLLIN, 0}}};
     for (;;) {
-        timespec wait{1, 0};
-        Clock::time_point next = Clock::now() + std::chrono::seconds(1);
+        // At most half a second, so the wait fits the nanoseconds of a timespec.
+        Clock::time_point next = Clock::now() + std::chrono::milliseconds(500);
         for (const LineDirection* d : {&to_board, &to_programmer}) {
             if (!d->idle())
                 next = std::min(next, d->next_due());
         }
-        const auto left = std::max(next - Clock::now(), Clock::duration::zero());
-        wait.tv_sec = static_cast<time_t>(std::chrono::duration_cast<std::chrono::seconds>(left).count());
-        wait.tv_nsec = static_cast<long>((left - std::chrono::seconds(wait.tv_sec)).count());
+        const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(
+            std::max(next - Clock::now(), Clock::duration::zero()));
+        const timespec wait{0, static_cast<long>(left.count())};
         if (::ppoll(fds.data(), fds.size(), &wait, nullptr) < 0 && errno != EINTR)
             break;
         if ((fds[2].revents & (POLLIN | POLLHUP)) != 0)

@@ -1,6 +1,10 @@
 // pagerprog: the pager programmer's main window.
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QTimer>
+
+#include <cstdio>
+#include <memory>
 
 #include "operations/programmer.h"
 #include "ui/form1.h"
@@ -20,15 +24,39 @@ std::vector<std::string> extra_ports(const QApplication& app) {
     return ports;
 }
 
+// The start-up benchmark times the program from its start to its shown
+// window; then no message may wait for a click.
+class StderrMessages final : public pagerprog::MessageSink {
+public:
+    void message(std::string_view text, Icon) override {
+        std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
+    }
+    bool ask_yes_no(std::string_view text) override {
+        message(text, Icon::None);
+        return false;
+    }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    const bool exit_when_shown = qEnvironmentVariableIsSet("PAGERPROG_EXIT_WHEN_SHOWN");
+    std::unique_ptr<StderrMessages> bench_messages;
+    if (exit_when_shown) bench_messages = std::make_unique<StderrMessages>();
+
     pagerprog::ProgrammerBackends backends;
     backends.extra_ports = extra_ports(app);
-    pagerprog::Form1 form1(pagerprog::kBuildLinkKind);
+    pagerprog::Form1 form1(pagerprog::kBuildLinkKind, bench_messages.get());
     pagerprog::Programmer programmer(form1, backends);
     form1.load();
     form1.showMaximized();
+    if (exit_when_shown) {
+        QTimer::singleShot(0, [] {
+            std::puts("shown");
+            std::fflush(stdout);
+            QCoreApplication::quit();
+        });
+    }
     return QApplication::exec();
 }

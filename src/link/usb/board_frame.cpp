@@ -1,5 +1,6 @@
 #include "link/usb/board_frame.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace pagerprog {
@@ -9,8 +10,9 @@ namespace {
 constexpr std::size_t kChecksumStart = kFrameHeader.size();
 
 Frame frame_head(std::string_view opcode) {
-    Frame f(kFrameHeader.begin(), kFrameHeader.end());
-    f.insert(f.end(), opcode.begin(), opcode.end());
+    Frame f(kFrameHeader.size() + opcode.size());
+    std::copy(kFrameHeader.begin(), kFrameHeader.end(), f.begin());
+    std::copy(opcode.begin(), opcode.end(), f.begin() + static_cast<std::ptrdiff_t>(kFrameHeader.size()));
     return f;
 }
 
