@@ -50,7 +50,7 @@ public:
     static constexpr std::uint32_t kReadPauseMs = 300;    // before polling for a read reply
     static constexpr std::uint32_t kReadReplyMs = 3000;
     // Longest single block on the port between two turns of the event pump.
-    static constexpr int kPollSliceMs = 5;
+    static constexpr int kPollSliceMs = 20;
 
     // `op_failed` is the program's flag: -1 after a reported failure, 0 after success.
     UsbLink(const UsbLinkHost& host, std::int16_t& op_failed);
