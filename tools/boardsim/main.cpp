@@ -2,12 +2,15 @@
 // without hardware. It serves a new pseudo-terminal (or a given device) until
 // interrupted; start the programmer with --port and the printed path.
 
+#include "frequency/set_freq_pll.h"
+#include "image/default_image.h"
 #include "usb_board_sim.h"
 
 #include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -26,13 +29,33 @@ struct Arguments {
     std::string device;
 };
 
+// A pager as the programmer's start-up settings leave it (153.0000 MHz in the
+// 137-175MHz band, 6.25 kHz steps), so a first Read shows sensible values.
+pagerprog::PagerImage factory_pager() {
+    pagerprog::PagerImage pager = pagerprog::default_image();
+    pagerprog::SetFreqPLL(pager, 15300000, 15300000.0, 4, 6.25f, 1);
+    return pager;
+}
+
+// The first 76 bytes of a table file; false if it cannot be read.
+bool load_pager(const char* path, pagerprog::PagerImage& pager) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return false;
+    char bytes[pagerprog::kImageSize] = {};
+    file.read(bytes, sizeof bytes);
+    for (std::streamsize i = 0; i < file.gcount(); ++i) pager[static_cast<int>(i)] = static_cast<std::uint8_t>(bytes[i]);
+    return true;
+}
+
 void print_usage(std::ostream& out) {
     out << "usage: pagerprog-boardsim [--device PATH] [--link PATH] [--baud-timing] [--programming-ms N]\n"
-           "                          [--fault NAME]\n"
+           "                          [--pager FILE] [--fault NAME]\n"
            "  --device PATH       serve this serial device instead of a new pseudo-terminal\n"
            "  --link PATH         make the board's port reachable under PATH too (a symbolic link)\n"
            "  --baud-timing       send replies at the pace of a 9600-baud line\n"
            "  --programming-ms N  time the board takes to program the pager (default 100)\n"
+           "  --pager FILE        the simulated pager's memory: a table file (default: the\n"
+           "                      programmer's start-up settings)\n"
            "  --fault NAME        misbehave:";
     for (const std::string_view name : pagerprog::usb_board_fault_names())
         out << ' ' << name;
@@ -65,6 +88,11 @@ bool parse_arguments(int argc, char** argv, Arguments& args) {
                 return false;
             }
             args.options.programming_ms = *ms;
+        } else if (arg == "--pager" && has_value) {
+            if (!load_pager(argv[++i], args.options.pager)) {
+                std::cerr << "pagerprog-boardsim: cannot read " << argv[i] << '\n';
+                return false;
+            }
         } else if (arg == "--fault" && has_value) {
             const auto fault = pagerprog::usb_board_fault_named(argv[++i]);
             if (!fault) {
@@ -97,6 +125,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     Arguments args;
+    args.options.pager = factory_pager();
     if (!parse_arguments(argc, argv, args)) {
         print_usage(std::cerr);
         return 2;
