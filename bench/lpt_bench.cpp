@@ -47,7 +47,7 @@ LptTransfer measure_lpt_transfer(int transfers) {
     SteadyCounter counter;
     QtEventPump pump;
     CountingMessages messages;
-    NoProgress progress;
+    SilentProgress progress;
     std::int16_t op_failed = 0;
     LptBoardSim board(clock, kLptBases[0]);
     board.set_answer_ms(kLptAnswerMs);

@@ -63,9 +63,9 @@ struct UsbRig {
     SteadyClock clock;
     QtEventPump pump;
     CountingMessages messages;
-    NoStatus status;
-    NoTimer timer;
-    NoProgress progress;
+    SilentStatus status;
+    SilentMonitorTimer timer;
+    SilentProgress progress;
     std::int16_t op_failed = 0;
     UsbLink link{{port, ports, clock, pump, messages, status, timer}, op_failed};
     PagerImage pager_image = patterned_image();

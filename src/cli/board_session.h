@@ -14,6 +14,7 @@
 #include "cli/headless_window.h"
 #include "link/lpt/lpt_link.h"
 #include "link/lpt/ppdev_port.h"
+#include "link/silent_views.h"
 #include "link/usb/usb_link.h"
 #include "operations/lpt_sequences.h"
 #include "operations/programming_flow.h"
@@ -46,17 +47,8 @@ public:
 private:
     // No status line and no presence monitor on a terminal: a command is over
     // long before the monitor's first tick.
-    class NoStatusLine final : public BoardStatusView {
-        void set_status(std::string_view, Rgb) override {}
-        void set_pager_menu_enabled(bool) override {}
-    };
-    class NoMonitor final : public MonitorTimer {
-        void start() override {}
-        void stop() override {}
-    };
-
-    NoStatusLine status_;
-    NoMonitor monitor_;
+    SilentStatus status_;
+    SilentMonitorTimer monitor_;
     std::int16_t op_failed_ = 0;
     UsbLink link_;
     UsbSequences sequences_;

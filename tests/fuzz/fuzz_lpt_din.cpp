@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "link/lpt/lpt_link.h"
+#include "link/silent_views.h"
 
 using namespace pagerprog;
 
@@ -167,14 +168,6 @@ public:
     int shown = 0;
 };
 
-class Progress final : public ProgressView {
-public:
-    void set_bar_visible(bool) override {}
-    void set_bar_maximum(int) override {}
-    void set_bar_value(int) override {}
-    void set_bar_color(Rgb) override {}
-    void set_caption(std::string_view) override {}
-};
 
 struct Range {
     int first;
@@ -226,7 +219,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Pump pump(time);
     ScriptedPort port(time, DinScript(std::move(script), repeats), board_base, status_bits);
     Messages messages;
-    Progress progress;
+    SilentProgress progress;
     std::int16_t op_failed = 0;
     LptLink link(port, counter, clock, pump, messages, progress, op_failed);
 

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "link/usb/board_frame.h"
+#include "link/silent_views.h"
 #include "link/usb/usb_link.h"
 
 using namespace pagerprog;
@@ -203,26 +204,6 @@ public:
     int shown = 0;
 };
 
-class Status final : public BoardStatusView {
-public:
-    void set_status(std::string_view, Rgb) override {}
-    void set_pager_menu_enabled(bool) override {}
-};
-
-class Progress final : public ProgressView {
-public:
-    void set_bar_visible(bool) override {}
-    void set_bar_maximum(int) override {}
-    void set_bar_value(int) override {}
-    void set_bar_color(Rgb) override {}
-    void set_caption(std::string_view) override {}
-};
-
-class Timer final : public MonitorTimer {
-public:
-    void start() override {}
-    void stop() override {}
-};
 
 // Virtual time an operation may take: its time-outs plus some turns of slack
 // for each wait.
@@ -266,9 +247,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Ports ports(port_count);
     Pump pump(clock, step_ms);
     Messages messages;
-    Status status;
-    Progress progress;
-    Timer timer;
+    SilentStatus status;
+    SilentProgress progress;
+    SilentMonitorTimer timer;
     std::int16_t op_failed = 7;
     UsbLink link({port, ports, clock, pump, messages, status, timer}, op_failed);
     const std::uint32_t per_wait = slack(step_ms);
