@@ -1,5 +1,7 @@
 #include "scripted_board.h"
 
+#include "boardsim/frame_reader.h"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -26,18 +28,6 @@ std::string unique_link_path() {
     return (dir / ("pagerprog-fault-" + std::to_string(::getpid()) + "-" + std::to_string(++count))).string();
 }
 
-// Takes the next whole frame off the front of `input`. The programmer sends
-// nothing but whole, well-formed frames, one after another.
-std::optional<Frame> next_frame(std::vector<std::uint8_t>& input) {
-    if (input.size() < kFramePrefixSize)
-        return std::nullopt;
-    const std::size_t size = input[kFramePrefixSize - 1] + kFrameOverhead;
-    if (input.size() < size)
-        return std::nullopt;
-    Frame frame(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(size));
-    input.erase(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(size));
-    return frame;
-}
 
 }  // namespace
 
