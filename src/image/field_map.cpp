@@ -75,9 +75,6 @@ const std::array kFields = {
     FieldSpec{"alert_length", K::AlertLength, 0x4A, 0, 1, "cboAlertLength", "Alert Length", kAlertLength},
 };
 
-SwitchedTimer switched_timer(const FieldSpec& field) {
-    return field.index == kOutOfRangeIndex ? pagerprog::kOutOfRange : pagerprog::kSequentialLockGap;
-}
 
 std::string choice_text(const FieldSpec& field, int position) {
     if (position >= 0 && static_cast<std::size_t>(position) < field.choices.size())
@@ -120,6 +117,10 @@ ByteSpan occupied(const FieldSpec& f) {
 }  // namespace
 
 std::span<const FieldSpec> field_map() { return kFields; }
+
+SwitchedTimer switched_timer(const FieldSpec& field) {
+    return field.index == kOutOfRangeIndex ? pagerprog::kOutOfRange : pagerprog::kSequentialLockGap;
+}
 
 const FieldSpec* find_field(std::string_view name) {
     for (const FieldSpec& f : kFields)

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "image/alerts.h"
 #include "image/pager_image.h"
 
 namespace pagerprog {
@@ -40,6 +41,9 @@ struct FieldSpec {
 
 std::span<const FieldSpec> field_map();
 const FieldSpec* find_field(std::string_view name);
+
+// Which of the two switched timers a SwitchedTimer field is.
+SwitchedTimer switched_timer(const FieldSpec& field);
 
 // The tag that binds a check box or list to its bit field: "&H20,7,1,chk".
 // Empty for fields that are not plain bit fields.

@@ -50,10 +50,6 @@ std::vector<std::string> texts_of(const Entries& entries, Text text_of) {
     return texts;
 }
 
-SwitchedTimer timer_of(const FieldSpec& field) {
-    return field.low_bit == kOutOfRange.switch_bit ? kOutOfRange : kSequentialLockGap;
-}
-
 // Write Mode greys every control whose name begins with one of these.
 bool locked_in_write_mode(std::string_view name) {
     for (std::string_view prefix : {"opt", "txt", "cbo", "chk"})
@@ -154,7 +150,7 @@ void Form1Model::build_field_controls() {
                 break;
             case FieldKind::SwitchedTimer:
                 add_list(field.control, texts_of(field.choices),
-                         [this, f] { store_switched_timer(image_, timer_of(*f), value(f->control)); });
+                         [this, f] { store_switched_timer(image_, switched_timer(*f), value(f->control)); });
                 break;
             case FieldKind::Baud:
                 add_list(field.control, texts_of(field.choices), [this, f] { store_baud(image_, value(f->control)); });
