@@ -59,11 +59,9 @@ Form2::Form2(QWidget* parent) : QDialog(parent) {
     cmdExit = new QPushButton("Exit", this);
     cmdExit->setObjectName("cmdExit");
     cmdExit->setGeometry(twip_rect(3000, 2976, 1116, 432));
-    for (QPushButton* b : {cmdWrite, cmdExit}) {
-        b->setAutoDefault(false);
-        b->setFont(QFont(font().family(), 9));
-    }
-    // Enter writes the next pager of a batch, wherever the focus is.
+    for (QPushButton* b : {cmdWrite, cmdExit}) b->setFont(QFont(font().family(), 9));
+    // Enter does what the focused button says (Exit exits); with the focus
+    // anywhere else it writes the next pager of a batch.
     cmdWrite->setDefault(true);
     connect(cmdWrite, &QPushButton::clicked, this, [this] {
         if (flow_) flow_->on_write_clicked();

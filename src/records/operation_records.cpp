@@ -1,7 +1,6 @@
 #include "records/operation_records.h"
 
 #include "operations/sequence_texts.h"
-#include "records/verify_report.h"
 
 namespace pagerprog {
 
@@ -26,13 +25,14 @@ const char* logged_operation(PendingOp op, bool in_series) {
 
 void RecordingMessages::message(std::string_view text, Icon icon) {
     last_ = std::string(text);
-    if (text == msg::kVerifyError && report_source_) report_ = report_source_();
+    if (text == msg::kVerifyError && report_source_) report_ = report_source_(ReportNames::FieldNames);
     if (quiet_) return;
     if (report_.empty() || text != msg::kVerifyError) {
         shown_.message(text, icon);
         return;
     }
-    shown_.detailed_message(text, icon, joined_lines(report_));
+    const bool as_logged = shown_names_ == ReportNames::FieldNames;
+    shown_.detailed_message(text, icon, joined_lines(as_logged ? report_ : report_source_(shown_names_)));
 }
 
 void RecordingMessages::detailed_message(std::string_view text, Icon icon, std::string_view details) {
@@ -48,10 +48,13 @@ void RecordingMessages::forget() {
 OperationRecords::OperationRecords(Records& records, RecordingMessages& messages, BoardLinkSequences& link,
                                    MainWindowAccess& main, RecordedPlace place)
     : records_(records), messages_(messages), link_(link), main_(main), place_(std::move(place)) {
-    messages_.set_verify_report([this] { return verify_report(main_.working_image(), link_.read_image(), place_.window()); });
+    messages_.set_verify_report([this](ReportNames names) {
+        return verify_report(main_.working_image(), link_.read_image(), place_.window(), op_, names);
+    });
 }
 
 void OperationRecords::operation_starting(PendingOp op) {
+    op_ = op;
     notes_.clear();
     if (op == PendingOp::Write && back_up_before_writing_) back_up_pager();
     messages_.forget();

@@ -14,6 +14,7 @@
 #include "operations/operation_observer.h"
 #include "operations/programming_flow.h"
 #include "records/qt_records.h"
+#include "records/verify_report.h"
 
 namespace pagerprog {
 
@@ -29,8 +30,12 @@ public:
     void detailed_message(std::string_view text, Icon icon, std::string_view details) override;
     bool ask_yes_no(std::string_view text) override { return shown_.ask_yes_no(text); }
 
-    // What "Verify Error!" is to carry, asked when it is shown.
-    void set_verify_report(std::function<std::vector<std::string>()> report) { report_source_ = std::move(report); }
+    // What "Verify Error!" is to carry, asked when it is shown: the log keeps
+    // the report in field names, the user sees it in `shown_names`.
+    void set_verify_report(std::function<std::vector<std::string>(ReportNames)> report) {
+        report_source_ = std::move(report);
+    }
+    void set_shown_names(ReportNames names) { shown_names_ = names; }
     void set_quiet(bool quiet) { quiet_ = quiet; }
     // Forgets what was shown, at the start of an operation.
     void forget();
@@ -40,7 +45,8 @@ public:
 
 private:
     MessageSink& shown_;
-    std::function<std::vector<std::string>()> report_source_;
+    std::function<std::vector<std::string>(ReportNames)> report_source_;
+    ReportNames shown_names_ = ReportNames::FieldNames;
     bool quiet_ = false;
     std::string last_;
     std::vector<std::string> report_;
@@ -60,7 +66,7 @@ public:
     OperationRecords(Records& records, RecordingMessages& messages, BoardLinkSequences& link, MainWindowAccess& main,
                      RecordedPlace place);
 
-    // "back up before writing": off at start, since it adds a read to each write.
+    // "Back Up Before Writing": off at start, since it adds a read to each write.
     void set_back_up_before_writing(bool on) { back_up_before_writing_ = on; }
     bool back_up_before_writing() const { return back_up_before_writing_; }
 
@@ -77,6 +83,7 @@ private:
     MainWindowAccess& main_;
     RecordedPlace place_;
     bool back_up_before_writing_ = false;
+    PendingOp op_ = PendingOp::Read;  // the one under way
     std::vector<std::string> notes_;  // what the log line's report adds: backups taken or missed
 };
 

@@ -1,5 +1,7 @@
 #include "records/verify_report.h"
 
+#include <algorithm>
+
 #include "image/image_differences.h"
 #include "records/log_record.h"
 
@@ -29,13 +31,24 @@ std::string differing_bytes(const PagerImage& written, const PagerImage& read) {
     return text;
 }
 
+// A technician at the window knows a field by the caption it shows under;
+// bytes no field accounts for keep their address.
+void name_by_captions(std::vector<Difference>& found, const std::vector<ListedValue>& list) {
+    for (Difference& d : found) {
+        const auto it = std::find_if(list.begin(), list.end(), [&d](const ListedValue& v) { return v.name == d.name; });
+        if (it != list.end() && !it->caption.empty()) d.name = it->caption;
+    }
+}
+
 }  // namespace
 
-std::vector<std::string> verify_report(const PagerImage& written, const PagerImage& read,
-                                       const SynthSettings& window) {
+std::vector<std::string> verify_report(const PagerImage& written, const PagerImage& read, const SynthSettings& window,
+                                       PendingOp op, ReportNames names) {
     if (written == read) return {};
-    const std::vector<Difference> found = differences(listed(written, window), written, listed(read, window), read);
-    std::vector<std::string> lines = {"written | read back:"};
+    const std::vector<ListedValue> expected = listed(written, window);
+    std::vector<Difference> found = differences(expected, written, listed(read, window), read);
+    if (names == ReportNames::WindowCaptions) name_by_captions(found, expected);
+    std::vector<std::string> lines = {op == PendingOp::Verify ? "verified | read back:" : "written | read back:"};
     for (const std::string& line : difference_lines(found)) lines.push_back(line);
     lines.push_back("bytes " + differing_bytes(written, read));
     return lines;

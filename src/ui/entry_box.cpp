@@ -38,8 +38,11 @@ EntryBox::EntryBox(Form1Model& model, const QString& name, int typing_limit, QWi
 void EntryBox::show_text(const QString& text) {
     showing_ = true;
     setText(text);
+    setCursorPosition(0);
     showing_ = false;
 }
+
+void EntryBox::select_whole() { setSelection(static_cast<int>(text().size()), -static_cast<int>(text().size())); }
 
 bool EntryBox::takes(const QString& text) const {
     return showing_ || text.size() <= typing_limit_ || text.size() < before_edit_.size();

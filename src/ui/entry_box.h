@@ -14,8 +14,11 @@ public:
     // `typing_limit`: the most characters typing or pasting can leave in the box.
     EntryBox(Form1Model& model, const QString& name, int typing_limit, QWidget* parent);
 
-    // Text the window puts in the box shows whole, however long.
+    // Text the window puts in the box shows whole, however long, and a text
+    // longer than the box shows its start, where a number's leading digits are.
     void show_text(const QString& text);
+    // Selects the text with the cursor at its start, which thus stays in sight.
+    void select_whole();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

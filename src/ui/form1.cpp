@@ -208,6 +208,10 @@ QWidget* Form1::create_choice_widget(const WidgetDesign& design, QWidget* parent
             auto* list = new QComboBox(parent);
             for (const std::string& entry : control.entries) list->addItem(qt_text(entry));
             list->setCurrentIndex(control.value);
+            // The wheel turns a list only once it has the focus (see eventFilter),
+            // so the wheel gives it none.
+            list->setFocusPolicy(Qt::StrongFocus);
+            list->installEventFilter(this);
             // Every choice a person makes, also of the entry shown.
             connect(list, &QComboBox::activated, this, [this, name](int position) { model_.choose(name, position); });
             return list;
@@ -253,11 +257,13 @@ QAction* Form1::add_command(QMenu* menu, const char* name, const char* caption, 
 }
 
 // The tab buttons take no focus; these keys switch pages as in other
-// desktop programs, going round.
+// desktop programs, going round: forward and back reach the other of the two
+// pages alike.
 void Form1::build_page_keys() {
     const QKeySequence keys[] = {
-        QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
-        QKeySequence(Qt::CTRL | Qt::Key_PageDown), QKeySequence(Qt::CTRL | Qt::Key_PageUp)};
+        QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown),
+        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
+        QKeySequence(Qt::CTRL | Qt::Key_PageUp)};
     for (const QKeySequence& key : keys)
         connect(new QShortcut(key, this), &QShortcut::activated, this, [this] {
             model_.choose_page(model_.page() == Page::CodeAndFeatures ? Page::AlertAndStatus : Page::CodeAndFeatures);
@@ -298,7 +304,7 @@ void Form1::control_changed(const Control& control) {
             box->show_text(text);
             // A box refilled under the technician's hands (after a refusal)
             // offers the refill selected, so that typing replaces it.
-            if (box->hasFocus()) box->selectAll();
+            if (box->hasFocus()) box->select_whole();
             break;
         }
         case ControlKind::Label:
@@ -349,7 +355,7 @@ void Form1::move_focus(std::string_view name) {
     if (!target) return;
     target->setFocus(Qt::OtherFocusReason);
     // Code gives a box the focus only back after a refusal: see above.
-    if (auto* box = qobject_cast<QLineEdit*>(target)) box->selectAll();
+    if (auto* box = qobject_cast<EntryBox*>(target)) box->select_whole();
 }
 
 void Form1::let_events_run() { QCoreApplication::processEvents(); }
@@ -389,6 +395,12 @@ void Form1::rescale() {
 
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
     if (watched == client_ && event->type() == QEvent::Resize) rescale();
+    // A wheel turned while the pointer passes over a list on its way must not
+    // change a setting: the list the technician has not entered lets it pass.
+    if (event->type() == QEvent::Wheel && qobject_cast<QComboBox*>(watched) && !static_cast<QWidget*>(watched)->hasFocus()) {
+        event->ignore();
+        return true;
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSpacerItem>
 #include <QStyle>
 
@@ -42,8 +43,11 @@ void make_room_for_caption(QMessageBox& box) {
                   1, grid->columnCount());
 }
 
+// The text can be selected with the mouse, so that a path or a reason can be
+// copied out of the box.
 int show(QMessageBox& box) {
     make_room_for_caption(box);
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
     return box.exec();
 }
 }  // namespace
@@ -56,6 +60,12 @@ void MessageBoxSink::message(std::string_view text, Icon icon) {
 void MessageBoxSink::detailed_message(std::string_view text, Icon icon, std::string_view details) {
     QMessageBox box(box_icon(icon), kMessageBoxTitle, text_of(text), QMessageBox::Ok, parent_);
     box.setDetailedText(text_of(details));
+    // Enter closes the box as it closes every other; the details open only
+    // by their own button.
+    box.setDefaultButton(QMessageBox::Ok);
+    for (QAbstractButton* button : box.buttons())
+        if (auto* push = qobject_cast<QPushButton*>(button); push && box.buttonRole(button) != QMessageBox::AcceptRole)
+            push->setAutoDefault(false);
     show(box);
 }
 

@@ -22,6 +22,7 @@
 #include "records/qt_records.h"
 #include "records/test_page_record.h"
 #include "ui/form1_model.h"
+#include "ui/menu_order.h"
 #include "ui/user_files.h"
 
 namespace pagerprog {
@@ -195,8 +196,9 @@ void TestPageDialog::play() {
 }
 
 void add_test_menu(QMenuBar* bar, Form1Model& model, MessageSink& messages, QWidget* parent) {
-    QMenu* menu = bar->addMenu(QStringLiteral("Test"));
+    auto* menu = new QMenu(QStringLiteral("Test"), bar);
     menu->setObjectName(QStringLiteral("mnuTest"));
+    insert_in_menu_order(bar, menu);
     QAction* page = menu->addAction(QStringLiteral("Test Page..."));
     page->setObjectName(QStringLiteral("mnuTestPage"));
     QObject::connect(page, &QAction::triggered, parent, [&model, &messages, parent] {

@@ -9,6 +9,7 @@
 
 #include "image/capcode.h"
 #include "ui/form1.h"
+#include "ui/menu_order.h"
 
 namespace pagerprog {
 
@@ -32,7 +33,8 @@ WindowRecords::WindowRecords(Form1& form1, const QString& folder_option)
       records_(records_folder(folder_option),
                [&form1](const std::string& why) { form1.messages().message(why, MessageSink::Icon::Warning); }),
       messages_(form1.messages()),
-      open_folder_([](const QString& folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); }) {
+      open_folder_([](const QString& folder) { return QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); }) {
+    messages_.set_shown_names(ReportNames::WindowCaptions);
     add_menu();
 }
 
@@ -54,10 +56,7 @@ void WindowRecords::add_menu() {
     QMenuBar* bar = form1_.menuBar();
     menu_ = new QMenu(QString::fromLatin1(kRecordsMenu), bar);
     menu_->setObjectName(QStringLiteral("mnuRecords"));
-    QAction* help = nullptr;
-    for (QAction* action : bar->actions())
-        if (action->menu() && action->menu()->objectName() == QLatin1String("mnuHelp")) help = action;
-    bar->insertMenu(help, menu_);
+    insert_in_menu_order(bar, menu_);
 
     QAction* resume = menu_->addAction(QString::fromLatin1(kContinueLastSeries));
     resume->setObjectName(QStringLiteral("mnuContinueLastSeries"));
@@ -104,8 +103,12 @@ void WindowRecords::continue_last_series() {
     }
 }
 
+// Where the desktop cannot show a folder, the path is told instead, in a
+// message whose text can be selected and copied.
 void WindowRecords::open_records_folder() {
-    if (records_.make_folder()) open_folder_(records_.folder());
+    if (!records_.make_folder() || open_folder_(records_.folder())) return;
+    form1_.messages().message(std::string(kNoFileManager) + "\n" + records_.folder().toStdString(),
+                              MessageSink::Icon::Information);
 }
 
 }  // namespace pagerprog

@@ -2,7 +2,7 @@
 // The main window's records: the same production log, backups and verify
 // reports as the command line, and the window's own "Records" menu beside
 // the described ones: "Continue Last Series", "Open Records Folder" and the
-// checkable "back up before writing".
+// checkable "Back Up Before Writing".
 
 #include <QObject>
 #include <QString>
@@ -38,8 +38,8 @@ public:
     void attach(BoardLinkSequences& link, ProgrammingFlow& flow, std::function<std::string()> port);
 
     // How "Open Records Folder" shows the folder; the desktop's file manager
-    // unless replaced.
-    void set_folder_opener(std::function<void(const QString&)> open) { open_folder_ = std::move(open); }
+    // unless replaced. False when nothing could show it.
+    void set_folder_opener(std::function<bool(const QString&)> open) { open_folder_ = std::move(open); }
 
     void continue_last_series();
     void open_records_folder();
@@ -54,7 +54,7 @@ private:
     Records records_;
     RecordingMessages messages_;
     std::unique_ptr<OperationRecords> operations_;
-    std::function<void(const QString&)> open_folder_;
+    std::function<bool(const QString&)> open_folder_;
     QMenu* menu_ = nullptr;
     QAction* back_up_ = nullptr;
 };
@@ -63,6 +63,7 @@ private:
 inline constexpr const char* kRecordsMenu = "Records";
 inline constexpr const char* kContinueLastSeries = "Continue Last Series";
 inline constexpr const char* kOpenRecordsFolder = "Open Records Folder";
-inline constexpr const char* kBackUpBeforeWriting = "back up before writing";
+inline constexpr const char* kBackUpBeforeWriting = "Back Up Before Writing";
+inline constexpr const char* kNoFileManager = "No file manager is registered to show the records folder. It is:";
 
 }  // namespace pagerprog

@@ -136,20 +136,23 @@ TEST_F(WindowRecordsTest, ContinueLastSeriesAfterTheWindowWasClosed) {
 
 TEST_F(WindowRecordsTest, OpenRecordsFolderMakesItAndShowsIt) {
     QString shown;
-    programmer->records().set_folder_opener([&](const QString& folder) { shown = folder; });
+    programmer->records().set_folder_opener([&](const QString& folder) {
+        shown = folder;
+        return true;
+    });
     choose("mnuOpenRecordsFolder");
     EXPECT_EQ(shown, records_folder);
     EXPECT_TRUE(QFileInfo(records_folder).isDir());
 }
 
-TEST_F(WindowRecordsTest, TheRecordsMenuStandsBeforeHelpAndTheDescribedMenusStay) {
+TEST_F(WindowRecordsTest, TheAddedMenusStandAfterTheDescribedOnesAndBeforeHelp) {
     QStringList titles;
     for (QAction* action : form->menuBar()->actions()) titles << action->text();
-    EXPECT_EQ(titles, (QStringList{"File", "Pager", "Records", "Help", "Test"}));
+    EXPECT_EQ(titles, (QStringList{"File", "Pager", "Records", "Test", "Help"}));
     QStringList entries;
     for (QAction* action : form->findChild<QMenu*>("mnuRecords")->actions())
         if (!action->isSeparator()) entries << action->text();
-    EXPECT_EQ(entries, (QStringList{"Continue Last Series", "Open Records Folder", "back up before writing"}));
+    EXPECT_EQ(entries, (QStringList{"Continue Last Series", "Open Records Folder", "Back Up Before Writing"}));
     EXPECT_FALSE(form->findChild<QAction*>("mnuBackUpBeforeWriting")->isChecked());
 }
 

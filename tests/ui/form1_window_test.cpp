@@ -172,7 +172,7 @@ TEST_F(Window, MenusCarryTheirCaptionsAndKeys) {
     EXPECT_EQ(action("mnuSave")->text(), "Save ");
     QStringList titles;
     for (QAction* top : form->menuBar()->actions()) titles << top->text();
-    EXPECT_EQ(titles, (QStringList{"File", "Pager", "Help", "Test"}));
+    EXPECT_EQ(titles, (QStringList{"File", "Pager", "Test", "Help"}));
 }
 
 TEST_F(Window, PagerKeysRunTheProgrammingWindow) {

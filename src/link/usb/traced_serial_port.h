@@ -24,6 +24,9 @@ public:
     int bytes_waiting() override { return port_.bytes_waiting(); }
     bool read_bytes(std::span<std::uint8_t> out) override;
     bool wait_for_input(int count, int max_ms) override { return port_.wait_for_input(count, max_ms); }
+    // The reason stays with the port, so that a traced run names it as an
+    // untraced one does.
+    OpenFailure open_failure() const override { return port_.open_failure(); }
 
 private:
     // Bytes taken one by one that no read of the rest has followed yet.
