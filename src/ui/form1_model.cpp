@@ -488,6 +488,10 @@ void Form1Model::settle_frequency(const FrequencyCheck& check) {
         // Taking the focus empties the box, so that leaving it untouched shows
         // the stored frequency instead of refusing the same text again.
         move_focus("txtFreq");
+        // While the message box holds the activation the window hands the box
+        // its focus only later; from now on it is the box being put right all
+        // the same, whatever key left it (a page key must not take it away).
+        if (focused_.empty()) focus_in("txtFreq");
         return;
     }
     if (check.verdict == FrequencyVerdict::Empty) freq_entry_error_ = false;
