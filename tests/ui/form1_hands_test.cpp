@@ -185,5 +185,141 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(std::get<0>(info.param).name) + "Then" + std::get<1>(info.param).name;
     });
 
+// ---------------------------------------------------------------- going back a page
+
+TEST_F(Hands, CtrlShiftTabGoesBackAPageAsCtrlTabGoesForward) {
+    const PagerImage before = image();
+    // Desktops hand the key over as Backtab or as Tab, both with Shift held.
+    for (Qt::Key tab : {Qt::Key_Backtab, Qt::Key_Tab}) {
+        SCOPED_TRACE(tab == Qt::Key_Tab ? "Tab" : "Backtab");
+        show_page(Page::AlertAndStatus);
+        get("cboORC")->setFocus(Qt::TabFocusReason);
+        key(tab, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(model().page(), Page::CodeAndFeatures);
+        EXPECT_FALSE(get("picSet1")->isHidden());
+        EXPECT_TRUE(get("picSet2")->isHidden());
+        key(Qt::Key_Tab, Qt::ControlModifier);
+        EXPECT_EQ(model().page(), Page::AlertAndStatus);
+    }
+    EXPECT_EQ(image(), before);
+    EXPECT_TRUE(modal.shown.empty());
+}
+
+// ---------------------------------------------------------------- the wheel over lists
+
+struct WheelCase {
+    const char* list;
+    Page page;
+    int band;          // chosen first; -1: the band at start
+    bool write_mode;   // only the band-5 spacing list stays usable in Write Mode
+    int steps;         // where one notch takes the list: +1 down, -1 up
+};
+
+void PrintTo(const WheelCase& c, std::ostream* os) { *os << c.list; }
+
+class WheelOverList : public Hands, public ::testing::WithParamInterface<WheelCase> {
+protected:
+    // One notch, with the pointer over the middle of the list.
+    void turn_wheel_over(QWidget* w) {
+        const QPointF at(w->width() / 2.0, w->height() / 2.0);
+        QWheelEvent notch(at, w->mapToGlobal(at), QPoint(), QPoint(0, -120 * GetParam().steps), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w, &notch);
+        QCoreApplication::processEvents();
+    }
+};
+
+TEST_P(WheelOverList, ChangesNothingUntilTheListHasTheFocus) {
+    const WheelCase& c = GetParam();
+    if (c.band >= 0) choose("cboDefault", c.band);
+    show_page(c.page);
+    if (c.write_mode) QTest::mouseClick(get("WriteOpt"), Qt::LeftButton, {}, QPoint(6, 6));
+    QComboBox* turned = list(c.list);
+    ASSERT_TRUE(turned->isEnabled());
+    ASSERT_TRUE(turned->isVisible());
+    get("picTabBack")->setFocus(Qt::MouseFocusReason);
+    const PagerImage before = image();
+    const int position = turned->currentIndex();
+
+    turn_wheel_over(turned);
+
+    EXPECT_EQ(turned->currentIndex(), position);
+    EXPECT_EQ(image(), before);
+    EXPECT_NE(focused(), c.list) << "the wheel gives no focus";
+
+    // Entered with Tab as a technician does, the list turns.
+    turned->setFocus(Qt::TabFocusReason);
+    turn_wheel_over(turned);
+    EXPECT_EQ(turned->currentIndex(), position + c.steps);
+    EXPECT_NE(image(), before);
+    EXPECT_EQ(image(), model().pager_image());
+    EXPECT_TRUE(modal.shown.empty()) << modal.shown.front();
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, WheelOverList,
+                         ::testing::Values(WheelCase{"cboDefault", Page::CodeAndFeatures, -1, false, 1},
+                                           WheelCase{"cboBaud", Page::CodeAndFeatures, -1, false, -1},
+                                           WheelCase{"cboChannel", Page::CodeAndFeatures, -1, false, -1},
+                                           WheelCase{"Combo1", Page::CodeAndFeatures, 5, true, 1},
+                                           WheelCase{"cboORC", Page::AlertAndStatus, -1, false, 1}),
+                         [](const auto& info) { return std::string(info.param.list); });
+
+// ---------------------------------------------------------------- long texts show their start
+
+TEST_F(Hands, ALongReadBackFrequencyShowsItsStart) {
+    // A band-0 table whose R word does not divide the reference evenly: the
+    // frequency read back has decimals and is longer than the box.
+    PagerImage odd = image();
+    const std::uint8_t synth[] = {0x09, 0x03, 0x01, 0x00, 0x01, 0x02, 0x05, 0x08, 0x01, 0x1C, 0x41, 0x00, 0x13, 0xFF};
+    for (int i = 0; i < 14; ++i) odd[0x30 + i] = synth[i];
+    QByteArray table(reinterpret_cast<const char*>(odd.bytes().data()), kImageSize);
+    table.append('\x00').append('\x05');  // band 0, multiplier 5
+    const std::string path = file_path("odd.tbl");
+    QFile file(QString::fromStdString(path));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(table);
+    file.close();
+    dialogs.opens.push_back(path);
+
+    key(Qt::Key_O, Qt::ControlModifier);
+    settle();
+
+    ASSERT_EQ(image(), odd);
+    QLineEdit* freq = box("txtFreq");
+    const QString shown = freq->text();
+    ASSERT_EQ(shown, "93119015.8691406");
+    ASSERT_GT(freq->fontMetrics().horizontalAdvance(shown), freq->contentsRect().width()) << "the text is longer than the box";
+    EXPECT_EQ(freq->cursorPosition(), 0) << "the box shows the leading digits";
+    EXPECT_TRUE(modal.shown.empty()) << modal.shown.front();
+}
+
+// ---------------------------------------------------------------- the mode buttons
+
+TEST_F(Hands, TheModeButtonsShowTheFocusAndTheirWholeCaption) {
+    for (const char* name : {"ModifyOpt", "WriteOpt"}) {
+        SCOPED_TRACE(name);
+        auto* mode = get<QRadioButton>(name);
+        get("picTabBack")->setFocus(Qt::MouseFocusReason);
+        const QImage without = mode->grab().toImage();
+        mode->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(focused(), name);
+        const QImage with = mode->grab().toImage();
+        EXPECT_NE(with, without) << "the focus shows";
+
+        // At the default size the caption's ink stays inside the frame: the
+        // last column before the right frame holds no caption pixel.
+        const QImage look = mode->grab().toImage();
+        const int frame = std::max(1, mode->height() / 10);
+        const QColor teal(0x00, 0x80, 0x80);
+        const int x = look.width() - frame - 1;
+        for (int y = frame; y < look.height() - frame; ++y)
+            EXPECT_EQ(look.pixelColor(x, y), teal) << "ink at the right edge, row " << y;
+    }
+    // Space on the focused button chooses it, as on any option button.
+    key(Qt::Key_Space);
+    EXPECT_EQ(model().mode(), Mode::Write);
+    EXPECT_FALSE(get("txtFreq")->isEnabled());
+}
+
 }  // namespace
 }  // namespace pagerprog::test
