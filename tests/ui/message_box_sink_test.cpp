@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTextEdit>
 #include <QTest>
 #include <QTimer>
 
@@ -84,6 +85,46 @@ TEST(MessageBoxSink, DetailsGoBehindTheDetailsButton) {
     EXPECT_EQ(title, "KV730_NB(USB)");
     EXPECT_EQ(text, "Verify Error!");
     EXPECT_EQ(details, "written | read back:\ncapcode1  0001234 | 0001235");
+}
+
+// Enter closes "Verify Error!" wherever the box puts the focus (a desktop
+// whose button order puts the details button first gives it the focus); the
+// details open only when their button is clicked or pressed with Space.
+TEST(MessageBoxSink, EnterClosesTheBoxWithoutOpeningTheDetails) {
+    QWidget window;
+    MessageBoxSink sink(&window);
+    bool open_after_enter = true;
+    bool details_seen = true;
+    when_shown([&](QMessageBox* box) {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(box));
+        QAbstractButton* details_button = nullptr;
+        for (QAbstractButton* b : box->buttons())
+            if (box->buttonRole(b) == QMessageBox::ActionRole) details_button = b;
+        ASSERT_NE(details_button, nullptr);
+        details_button->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(details_button, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        open_after_enter = box->isVisible();
+        auto* details = box->findChild<QTextEdit*>();
+        details_seen = details && details->isVisible();
+        if (open_after_enter) box->done(QMessageBox::Ok);
+    });
+    sink.detailed_message("Verify Error!", MessageSink::Icon::Warning, "verified | read back:\n1st Decimal Address  0001234 | 0001235");
+    EXPECT_FALSE(open_after_enter);
+    EXPECT_FALSE(details_seen);
+}
+
+// A path or a reason in a box can be selected with the mouse and copied.
+TEST(MessageBoxSink, TheTextCanBeSelected) {
+    QWidget window;
+    MessageBoxSink sink(&window);
+    Qt::TextInteractionFlags flags;
+    when_shown([&](QMessageBox* box) {
+        flags = box->textInteractionFlags();
+        box->done(QMessageBox::Ok);
+    });
+    sink.message("No file manager is registered to show the records folder. It is:\n/tmp/records", MessageSink::Icon::Information);
+    EXPECT_TRUE(flags.testFlag(Qt::TextSelectableByMouse));
 }
 
 TEST(MessageBoxSink, AsksYesOrNoWithoutIcon) {
