@@ -125,6 +125,25 @@ void TestPageDialog::build() {
     }
 }
 
+void TestPageDialog::show_status(const QString& text) {
+    status_->setText(text);
+    keep_fields_readable();
+}
+
+// The status line wraps, so it needs more height the narrower the dialog is,
+// and Qt then lifts the window's whole minimum size: the dialog keeps its
+// fields' width and, at every width, the height they need.
+void TestPageDialog::keep_fields_readable() {
+    layout()->activate();
+    setMinimumWidth(layout()->totalMinimumSize().width());
+    setMinimumHeight(layout()->totalHeightForWidth(width()));
+}
+
+void TestPageDialog::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    keep_fields_readable();
+}
+
 paging::TestPageRequest TestPageDialog::request() const {
     paging::TestPageRequest request;
     for (const auto& [box, k] : capcodes_)
@@ -171,12 +190,12 @@ void TestPageDialog::save() {
     const std::string said = failure ? "The test page could not be saved to " + *path + ": " + *failure : "";
     log(*page, failure ? said : std::string(kLoggedOk), "saved to " + *path);
     if (failure) {
-        status_->clear();
+        show_status({});
         messages_.message(said, MessageSink::Icon::Warning);
         return;
     }
-    status_->setText(QStringLiteral("Saved ") + qt_text(*path) + QStringLiteral(" (") +
-                     qt_text(paging::audio_length_text(samples.size(), page->sample_rate)) + QStringLiteral(" of audio)."));
+    show_status(QStringLiteral("Saved ") + qt_text(*path) + QStringLiteral(" (") +
+                qt_text(paging::audio_length_text(samples.size(), page->sample_rate)) + QStringLiteral(" of audio)."));
 }
 
 void TestPageDialog::play() {
@@ -188,11 +207,11 @@ void TestPageDialog::play() {
     const std::string said = failure ? "The test page could not be played: " + *failure : "";
     log(*page, failure ? said : std::string(kLoggedOk), "played");
     if (failure) {
-        status_->clear();
+        show_status({});
         messages_.message(said, MessageSink::Icon::Warning);
         return;
     }
-    status_->setText(QStringLiteral("Playing the test page (") + length + QStringLiteral(")."));
+    show_status(QStringLiteral("Playing the test page (") + length + QStringLiteral(")."));
 }
 
 void add_test_menu(QMenuBar* bar, Form1Model& model, MessageSink& messages, QWidget* parent) {

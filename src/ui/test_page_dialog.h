@@ -47,8 +47,13 @@ public:
     void save();
     void play();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void build();
+    void show_status(const QString& text);
+    void keep_fields_readable();
     std::optional<paging::TestPageRequest> checked_request();
     void log(const paging::TestPageRequest& request, const std::string& result, const std::string& outcome);
     std::string suggested_path() const;

@@ -123,6 +123,32 @@ TEST_F(TestPage, SaveWritesWhatIsTickedAndTypedForMultimonAndLogsIt) {
               "test page \"12U-[\" (function 0) to 0000008 at 1200 bit/s, polarity Invert; saved to " + *answer_);
 }
 
+// After a save the status names a long path; whatever size the dialog is
+// given, down to the smallest it allows, every field keeps the height its
+// text needs and the saved file is the one named.
+TEST_F(TestPage, EveryFieldStaysReadableAtEverySizeAfterSave) {
+    open(bench_image(), path("bench.tbl"));
+    ASSERT_TRUE(QDir(QString::fromStdString(path(""))).mkpath("a rather long folder name for the pages of this bench/and one more level below it"));
+    answer_ = path("a rather long folder name for the pages of this bench/and one more level below it/page_for_the_transmitter.wav");
+    click("cmdSave");
+    ASSERT_TRUE(sink_.shown.empty()) << sink_.texts().front();
+    ASSERT_TRUE(QFileInfo(QString::fromStdString(*answer_)).size() > 44) << "a WAV file with samples";
+
+    const QSize natural = dialog_->size();
+    for (const QSize asked : {QSize(1, 1), QSize(natural.width() / 2, natural.height()), QSize(natural.width(), 1),
+                              QSize(natural.width() * 2, natural.height() / 2), natural * 2}) {
+        dialog_->resize(asked);
+        QCoreApplication::processEvents();
+        SCOPED_TRACE(QStringLiteral("%1 x %2").arg(dialog_->width()).arg(dialog_->height()).toStdString());
+        for (QWidget* w : dialog_->findChildren<QWidget*>()) {
+            if (!w->isVisible() || w->objectName().isEmpty()) continue;
+            const int needs = w->hasHeightForWidth() ? w->heightForWidth(w->width()) : w->minimumSizeHint().height();
+            EXPECT_GE(w->height(), needs) << w->objectName().toStdString();
+            EXPECT_GE(w->width(), w->minimumSizeHint().width()) << w->objectName().toStdString();
+        }
+    }
+}
+
 TEST_F(TestPage, WithoutATableFileTheFileIsOfferedInTheTechniciansFolderAndCancellingWritesNothing) {
     open(bench_image());
     click("cmdSave");
