@@ -77,7 +77,7 @@ TEST_F(BoardProgram, VerifyOfADifferentPagerIsAMismatch) {
     const ProgramRun verify = run_program({"verify", "--port", port(), files.write_table("settings.tbl", file_image())});
     EXPECT_EQ(verify.status, 1);
     // The report comes first, naming what the pager holds against the file.
-    EXPECT_TRUE(verify.out.starts_with("written | read back:\n")) << verify.out;
+    EXPECT_TRUE(verify.out.starts_with("verified | read back:\n")) << verify.out;
     EXPECT_NE(verify.out.find("0001234 | 1234567\n"), std::string::npos) << verify.out;
     EXPECT_EQ(verify.err, "Verify Error!\n");
 }
@@ -203,7 +203,8 @@ TEST_P(TransferFailure, EndsWithTheSequencesMessageAndItsStatus) {
     if (f.report) {
         EXPECT_EQ(out.str(), f.report);
     } else {
-        EXPECT_TRUE(out.str().starts_with("written | read back:\n")) << out.str();
+        const char* heading = f.op == PendingOp::Verify ? "verified | read back:\n" : "written | read back:\n";
+        EXPECT_TRUE(out.str().starts_with(heading)) << out.str();
         EXPECT_NE(out.str().find("\ncapcode1 "), std::string::npos) << out.str();
     }
     EXPECT_FALSE(QFile::exists(files.path("pager.tbl")));

@@ -321,5 +321,28 @@ TEST_F(Hands, TheModeButtonsShowTheFocusAndTheirWholeCaption) {
     EXPECT_FALSE(get("txtFreq")->isEnabled());
 }
 
+// ---------------------------------------------------------------- Ctrl+A and Ctrl+X
+
+// Inside a text box they select all and cut, as in every desktop program;
+// outside one they are Save As and Exit.
+TEST_F(Hands, CtrlAAndCtrlXEditInsideABoxAndAreSaveAsAndExitOutside) {
+    type_into("txtLogo", "123");
+    key(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(box("txtLogo")->selectedText(), "123");
+    key(Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(text("txtLogo"), "");
+    EXPECT_TRUE(form->isVisible()) << "Ctrl+X in a box does not end the program";
+    EXPECT_EQ(dialogs.shown, 0) << "Ctrl+A in a box asks for no file";
+
+    const std::string saved = file_path("saved.tbl");
+    dialogs.saves.push_back(saved);
+    get("picTabBack")->setFocus(Qt::MouseFocusReason);
+    key(Qt::Key_A, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(dialogs.shown, 1);
+    EXPECT_EQ(file_bytes(saved), table_of_image());
+    EXPECT_TRUE(modal.shown.empty()) << modal.shown.front();
+}
+
 }  // namespace
 }  // namespace pagerprog::test
