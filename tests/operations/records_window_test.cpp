@@ -47,8 +47,8 @@ TEST_F(WindowRecordsTest, ReadWriteAndAFailedVerifyAreLoggedBackedUpAndReported)
     // The box keeps its text and icon; the report is its detailed text.
     const RecordingSink::Shown& error = sink.shown.back();
     EXPECT_EQ(error.icon, MessageSink::Icon::Warning);
-    const std::string bit_turned = "written | read back:\nphrase_called_code  D0 | D1\nbytes 0x26 D0 | D1";
-    EXPECT_EQ(error.details, bit_turned);
+    // In the window's words: the field by the caption it is shown under.
+    EXPECT_EQ(error.details, "written | read back:\nCode Of Phrase Called  D0 | D1\nbytes 0x26 D0 | D1");
 
     const LogReading read_back = log();
     EXPECT_TRUE(read_back.skipped.empty());
