@@ -264,6 +264,21 @@ INSTANTIATE_TEST_SUITE_P(Lists, WheelOverList,
                                            WheelCase{"cboORC", Page::AlertAndStatus, -1, false, 1}),
                          [](const auto& info) { return std::string(info.param.list); });
 
+// The arrow keys on a list that has the focus choose at once, as the
+// keyboard table says.
+TEST_F(Hands, ArrowKeysOnAFocusedListChooseAtOnce) {
+    QComboBox* baud = list("cboBaud");
+    const int position = baud->currentIndex();
+    const PagerImage before = image();
+    baud->setFocus(Qt::TabFocusReason);
+    key(Qt::Key_Up);
+    EXPECT_EQ(baud->currentIndex(), position - 1);
+    EXPECT_NE(image(), before);
+    key(Qt::Key_Down);
+    EXPECT_EQ(baud->currentIndex(), position);
+    EXPECT_EQ(image(), before);
+}
+
 // ---------------------------------------------------------------- long texts show their start
 
 TEST_F(Hands, ALongReadBackFrequencyShowsItsStart) {
