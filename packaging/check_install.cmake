@@ -24,10 +24,12 @@ foreach(line "Exec=pagerprog" "Icon=pagerprog" "Type=Application")
   endif()
 endforeach()
 
-execute_process(COMMAND "${PREFIX}/bin/pagerprog-cli" --version OUTPUT_VARIABLE version RESULT_VARIABLE status)
-if(status OR NOT version STREQUAL "pagerprog-cli ${VERSION}\n")
-  message(FATAL_ERROR "the installed pagerprog-cli answered ${status}: ${version}")
-endif()
+foreach(program pagerprog-cli pagerprog-boardsim)
+  execute_process(COMMAND "${PREFIX}/bin/${program}" --version OUTPUT_VARIABLE version RESULT_VARIABLE status)
+  if(status OR NOT version STREQUAL "${program} ${VERSION}\n")
+    message(FATAL_ERROR "the installed ${program} --version answered ${status}: ${version}")
+  endif()
+endforeach()
 # The window's --version and --help answer on a machine without a display
 # (over ssh, in a script) instead of aborting.
 set(no_display "${CMAKE_COMMAND}" -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY --unset=QT_QPA_PLATFORM)
