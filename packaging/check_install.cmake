@@ -11,7 +11,9 @@ if(status)
 endif()
 
 foreach(path bin/pagerprog bin/pagerprog-cli bin/pagerprog-boardsim
-             share/applications/pagerprog.desktop share/icons/hicolor/scalable/apps/pagerprog.svg)
+             share/applications/pagerprog.desktop share/icons/hicolor/scalable/apps/pagerprog.svg
+             share/man/man1/pagerprog.1.gz share/man/man1/pagerprog-cli.1.gz share/man/man1/pagerprog-boardsim.1.gz
+             share/doc/pagerprog/copyright share/doc/pagerprog/changelog.gz)
   if(NOT EXISTS "${PREFIX}/${path}")
     message(FATAL_ERROR "not installed: ${path}")
   endif()

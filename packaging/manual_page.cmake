@@ -13,7 +13,25 @@ set(ENV{QT_QPA_PLATFORM} "offscreen")
 
 set(page "${OUTPUT}.tmp")
 set(include "${OUTPUT}.h2m")
-file(WRITE "${include}" "")
+get_filename_component(program_name "${PROGRAM}" NAME)
+set(see_also)
+foreach(page pagerprog pagerprog-cli pagerprog-boardsim)
+  if(NOT page STREQUAL program_name)
+    list(APPEND see_also "\\fB${page}\\fR(1)")
+  endif()
+endforeach()
+list(JOIN see_also ", " see_also)
+file(WRITE "${include}" "[SEE ALSO]\n${see_also}\n")
+set(records "The records (production log, backups, verify reports) are kept in \\fI~/.local/share/pagerprog/\\fR "
+            "unless \\fB--records\\fR or the variable \\fBPAGERPROG_RECORDS\\fR names a folder.")
+if(program_name STREQUAL "pagerprog")
+  file(APPEND "${include}" "[FILES]\n"
+       "An installed program keeps default.tbl, the table file opened at start, in "
+       "\\fI~/.local/share/pagerprog/\\fR, also when run as root; a copy run from a folder of its own keeps it "
+       "beside itself where that folder may be written. " ${records} "\n")
+elseif(program_name STREQUAL "pagerprog-cli")
+  file(APPEND "${include}" "[FILES]\n" ${records} "\n")
+endif()
 
 # help2man reads indented text as a paragraph to fill; each command's help is
 # kept as the program lays it out.
