@@ -104,14 +104,16 @@ void print_startup_figure(const std::string& program) {
         return;
     }
     const double beyond = startup->shown_ms - kCalibrationMs;
-    const double ratio = beyond / bare->shown_ms;
+    const double bare_beyond = bare->shown_ms - kCalibrationMs;
+    const double ratio = beyond / bare_beyond;
     const double memory_ratio = startup->peak_rss_mb / bare->peak_rss_mb;
     const std::string ports = startup->serial_ports_hidden
                                   ? "serial ports hidden from it"
                                   : std::to_string(QSerialPortInfo::availablePorts().size()) + " serial ports listed";
-    std::printf("Start-up: %.0f ms beyond the %.0f ms calibration / bare Qt main window %.0f ms = %.2f (target <= %.1f: "
-                "%s) [process start to main window shown, offscreen, no default.tbl, median of %d; %s]\n",
-                beyond, kCalibrationMs, bare->shown_ms, ratio, kStartUpTarget, verdict(ratio <= kStartUpTarget),
+    std::printf("Start-up: %.0f ms beyond the %.0f ms calibration / bare Qt main window %.0f ms beyond as long a "
+                "pause = %.2f (target <= %.1f: %s) [process start to main window shown, offscreen, no default.tbl, "
+                "median of %d; %s]\n",
+                beyond, kCalibrationMs, bare_beyond, ratio, kStartUpTarget, verdict(ratio <= kStartUpTarget),
                 kStartUps, ports.c_str());
     std::printf("Peak resident memory: %.1f MB / bare Qt main window %.1f MB = %.2f (target <= %.1f: %s)\n",
                 startup->peak_rss_mb, bare->peak_rss_mb, memory_ratio, kMemoryTarget,
