@@ -20,6 +20,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,8 +40,9 @@ constexpr double kCycleTarget = 1.03;
 constexpr double kCpuTarget = 0.03;
 constexpr double kTraceTarget = 0.01;
 constexpr double kLptTarget = 1.10;
-constexpr double kStartUpTargetMs = 80;
-constexpr double kMemoryTargetMb = 40;
+// The programmer's start-up against a bare Qt main window's in the same run.
+constexpr double kStartUpTarget = 1.5;
+constexpr double kMemoryTarget = 1.3;
 constexpr double kPagingTarget = 1000;
 constexpr double kPagingCpuS = 0.5;
 
@@ -93,23 +95,29 @@ void print_lpt_figure() {
 
 void print_startup_figure(const std::string& program) {
     std::string why_not;
-    const auto startup = measure_startup(program, kStartUps, why_not);
+    const auto bare = measure_startup(PAGERPROG_BARE_WINDOW_EXE, kStartUps, why_not);
+    const auto startup = bare ? measure_startup(program, kStartUps, why_not) : std::nullopt;
     if (!startup) {
-        std::printf("Start-up: n/a (target <= %.0f ms beyond the calibration) [%s]\n"
-                    "Peak resident memory: n/a (target <= %.0f MB)\n",
-                    kStartUpTargetMs, why_not.c_str(), kMemoryTargetMb);
+        std::printf("Start-up: n/a (target <= %.1f x a bare Qt main window) [%s]\n"
+                    "Peak resident memory: n/a (target <= %.1f x a bare Qt main window)\n",
+                    kStartUpTarget, why_not.c_str(), kMemoryTarget);
         return;
     }
     const double beyond = startup->shown_ms - kCalibrationMs;
+    const double bare_beyond = bare->shown_ms - kCalibrationMs;
+    const double ratio = beyond / bare_beyond;
+    const double memory_ratio = startup->peak_rss_mb / bare->peak_rss_mb;
     const std::string ports = startup->serial_ports_hidden
                                   ? "serial ports hidden from it"
                                   : std::to_string(QSerialPortInfo::availablePorts().size()) + " serial ports listed";
-    std::printf("Start-up: %.0f ms beyond the %.0f ms calibration (target <= %.0f ms: %s) [process start to main "
-                "window shown, offscreen, no default.tbl, median of %d; %s]\n",
-                beyond, kCalibrationMs, kStartUpTargetMs, verdict(beyond <= kStartUpTargetMs), kStartUps,
-                ports.c_str());
-    std::printf("Peak resident memory: %.1f MB (target <= %.0f MB: %s)\n", startup->peak_rss_mb, kMemoryTargetMb,
-                verdict(startup->peak_rss_mb <= kMemoryTargetMb));
+    std::printf("Start-up: %.0f ms beyond the %.0f ms calibration / bare Qt main window %.0f ms beyond as long a "
+                "pause = %.2f (target <= %.1f: %s) [process start to main window shown, offscreen, no default.tbl, "
+                "median of %d; %s]\n",
+                beyond, kCalibrationMs, bare_beyond, ratio, kStartUpTarget, verdict(ratio <= kStartUpTarget),
+                kStartUps, ports.c_str());
+    std::printf("Peak resident memory: %.1f MB / bare Qt main window %.1f MB = %.2f (target <= %.1f: %s)\n",
+                startup->peak_rss_mb, bare->peak_rss_mb, memory_ratio, kMemoryTarget,
+                verdict(memory_ratio <= kMemoryTarget));
 }
 
 void print_paging_figure() {

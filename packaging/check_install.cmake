@@ -11,7 +11,9 @@ if(status)
 endif()
 
 foreach(path bin/pagerprog bin/pagerprog-cli bin/pagerprog-boardsim
-             share/applications/pagerprog.desktop share/icons/hicolor/scalable/apps/pagerprog.svg)
+             share/applications/pagerprog.desktop share/icons/hicolor/scalable/apps/pagerprog.svg
+             share/man/man1/pagerprog.1.gz share/man/man1/pagerprog-cli.1.gz share/man/man1/pagerprog-boardsim.1.gz
+             share/doc/pagerprog/copyright share/doc/pagerprog/changelog.gz)
   if(NOT EXISTS "${PREFIX}/${path}")
     message(FATAL_ERROR "not installed: ${path}")
   endif()
@@ -24,10 +26,12 @@ foreach(line "Exec=pagerprog" "Icon=pagerprog" "Type=Application")
   endif()
 endforeach()
 
-execute_process(COMMAND "${PREFIX}/bin/pagerprog-cli" --version OUTPUT_VARIABLE version RESULT_VARIABLE status)
-if(status OR NOT version STREQUAL "pagerprog-cli ${VERSION}\n")
-  message(FATAL_ERROR "the installed pagerprog-cli answered ${status}: ${version}")
-endif()
+foreach(program pagerprog-cli pagerprog-boardsim)
+  execute_process(COMMAND "${PREFIX}/bin/${program}" --version OUTPUT_VARIABLE version RESULT_VARIABLE status)
+  if(status OR NOT version STREQUAL "${program} ${VERSION}\n")
+    message(FATAL_ERROR "the installed ${program} --version answered ${status}: ${version}")
+  endif()
+endforeach()
 # The window's --version and --help answer on a machine without a display
 # (over ssh, in a script) instead of aborting.
 set(no_display "${CMAKE_COMMAND}" -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY --unset=QT_QPA_PLATFORM)

@@ -1,84 +1,139 @@
 #include "ui/sound_output.h"
 
-#ifdef PAGERPROG_HAVE_MULTIMEDIA
-#include <QAudioDevice>
-#include <QAudioFormat>
-#include <QAudioSink>
-#include <QBuffer>
-#include <QMediaDevices>
-#endif
+#include <alsa/asoundlib.h>
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <utility>
 
 namespace pagerprog {
 
 namespace {
 
-#ifdef PAGERPROG_HAVE_MULTIMEDIA
+constexpr const char* kNoOutput = "This machine has no sound output.";
+constexpr const char* kDevice = "default";
+// The longest a stopped page keeps sounding, and the pause the player thread
+// may sit in a write.
+constexpr unsigned kLatencyMicroseconds = 100'000;
 
-// Plays from memory; the samples stay with it until the next play or its end.
-class QtSoundOutput final : public SoundOutput {
+// The few ALSA calls Play makes, found in the library once it is loaded.
+struct AlsaCalls {
+    decltype(&snd_pcm_open) open = nullptr;
+    decltype(&snd_pcm_set_params) set_params = nullptr;
+    decltype(&snd_pcm_writei) writei = nullptr;
+    decltype(&snd_pcm_recover) recover = nullptr;
+    decltype(&snd_pcm_drain) drain = nullptr;
+    decltype(&snd_pcm_drop) drop = nullptr;
+    decltype(&snd_pcm_close) close = nullptr;
+};
+
+template <typename Call>
+bool find_call(void* library, const char* name, Call& call) {
+    call = reinterpret_cast<Call>(::dlsym(library, name));
+    return call != nullptr;
+}
+
+// Loaded on first use and kept for the rest of the run (ALSA's own
+// configuration cache may point into it).
+std::optional<AlsaCalls> load_alsa(const std::string& library) {
+    void* handle = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) return std::nullopt;
+    AlsaCalls calls;
+    if (find_call(handle, "snd_pcm_open", calls.open) && find_call(handle, "snd_pcm_set_params", calls.set_params) &&
+        find_call(handle, "snd_pcm_writei", calls.writei) && find_call(handle, "snd_pcm_recover", calls.recover) &&
+        find_call(handle, "snd_pcm_drain", calls.drain) && find_call(handle, "snd_pcm_drop", calls.drop) &&
+        find_call(handle, "snd_pcm_close", calls.close))
+        return calls;
+    ::dlclose(handle);
+    return std::nullopt;
+}
+
+class AlsaSoundOutput final : public SoundOutput {
 public:
-    ~QtSoundOutput() override { stop(); }
+    explicit AlsaSoundOutput(std::string library) : library_(std::move(library)) {}
+    ~AlsaSoundOutput() override { stop(); }
+    AlsaSoundOutput(const AlsaSoundOutput&) = delete;
+    AlsaSoundOutput& operator=(const AlsaSoundOutput&) = delete;
 
     std::optional<std::string> unavailable() const override {
-        if (QMediaDevices::defaultAudioOutput().isNull()) return "This machine has no sound output.";
+        if (!alsa()) return missing_library();
+        // Asked without waiting for a device another program holds.
+        snd_pcm_t* pcm = nullptr;
+        if (alsa()->open(&pcm, kDevice, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) return kNoOutput;
+        alsa()->close(pcm);
         return std::nullopt;
     }
 
     std::optional<std::string> play(std::vector<std::int16_t> samples, int sample_rate) override {
-        const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-        if (device.isNull()) return "This machine has no sound output.";
-        QAudioFormat format;
-        format.setSampleRate(sample_rate);
-        format.setChannelCount(1);
-        format.setSampleFormat(QAudioFormat::Int16);
-        if (!device.isFormatSupported(format))
-            return "The sound output does not take 16-bit mono sound at " + std::to_string(sample_rate) + " Hz.";
+        if (!alsa()) return missing_library();
         stop();
-        bytes_ = QByteArray(reinterpret_cast<const char*>(samples.data()),
-                            static_cast<qsizetype>(samples.size() * sizeof(std::int16_t)));
-        buffer_.setData(bytes_);
-        buffer_.open(QIODevice::ReadOnly);
-        sink_ = std::make_unique<QAudioSink>(device, format);
-        sink_->start(&buffer_);
-        if (sink_->error() != QAudio::NoError) {
-            stop();
-            return "The sound output would not start.";
+        snd_pcm_t* pcm = nullptr;
+        if (alsa()->open(&pcm, kDevice, SND_PCM_STREAM_PLAYBACK, 0) < 0) return kNoOutput;
+        if (sample_rate <= 0 || alsa()->set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1,
+                                                   static_cast<unsigned>(sample_rate), 1, kLatencyMicroseconds) < 0) {
+            alsa()->close(pcm);
+            return "The sound output does not take 16-bit mono sound at " + std::to_string(sample_rate) + " Hz.";
         }
+        stopping_ = false;
+        player_ = std::thread([this, pcm, samples = std::move(samples), sample_rate] {
+            send(pcm, samples, static_cast<std::size_t>(sample_rate) / 20);
+        });
         return std::nullopt;
     }
 
 private:
+    static std::string missing_library() {
+        return "Play needs the ALSA sound library: install the package libasound2 "
+               "(sudo apt install libasound2), or save the page and play the file.";
+    }
+
+    const AlsaCalls* alsa() const {
+        if (!loaded_) {
+            loaded_ = true;
+            calls_ = load_alsa(library_);
+        }
+        return calls_ ? &*calls_ : nullptr;
+    }
+
+    // On the player thread: the samples in pieces of `piece` frames, so a
+    // new Play or the dialog's closing stops the sound within one piece; the
+    // writes block while the device is full (no spinning).
+    void send(snd_pcm_t* pcm, const std::vector<std::int16_t>& samples, std::size_t piece) {
+        std::size_t done = 0;
+        while (done < samples.size() && !stopping_) {
+            const auto frames = static_cast<snd_pcm_uframes_t>(std::min(piece, samples.size() - done));
+            snd_pcm_sframes_t written = alsa()->writei(pcm, samples.data() + done, frames);
+            if (written < 0) written = alsa()->recover(pcm, static_cast<int>(written), 1);
+            if (written < 0) break;
+            done += static_cast<std::size_t>(written);
+        }
+        if (stopping_)
+            alsa()->drop(pcm);
+        else
+            alsa()->drain(pcm);
+        alsa()->close(pcm);
+    }
+
     void stop() {
-        if (sink_) sink_->stop();
-        sink_.reset();
-        buffer_.close();
+        stopping_ = true;
+        if (player_.joinable()) player_.join();
     }
 
-    std::unique_ptr<QAudioSink> sink_;
-    QByteArray bytes_;
-    QBuffer buffer_;
+    std::string library_;
+    mutable bool loaded_ = false;
+    mutable std::optional<AlsaCalls> calls_;
+    std::atomic<bool> stopping_{false};
+    std::thread player_;
 };
-
-#else
-
-class NoSoundOutput final : public SoundOutput {
-public:
-    std::optional<std::string> unavailable() const override {
-        return "This build has no sound output (Qt Multimedia was not found): save the page and play the file.";
-    }
-    std::optional<std::string> play(std::vector<std::int16_t>, int) override { return unavailable(); }
-};
-
-#endif
 
 }  // namespace
 
-std::unique_ptr<SoundOutput> system_sound_output() {
-#ifdef PAGERPROG_HAVE_MULTIMEDIA
-    return std::make_unique<QtSoundOutput>();
-#else
-    return std::make_unique<NoSoundOutput>();
-#endif
+std::unique_ptr<SoundOutput> alsa_sound_output(std::string library) {
+    return std::make_unique<AlsaSoundOutput>(std::move(library));
 }
+
+std::unique_ptr<SoundOutput> system_sound_output() { return alsa_sound_output("libasound.so.2"); }
 
 }  // namespace pagerprog

@@ -20,8 +20,14 @@ public:
     virtual std::optional<std::string> play(std::vector<std::int16_t> samples, int sample_rate) = 0;
 };
 
-// The machine's sound output through Qt Multimedia, where the build has it;
-// otherwise one that says why there is none.
+// The machine's sound output through ALSA (libasound2, which also reaches
+// PulseAudio and PipeWire through its default device). The library is loaded
+// when the sound output is first asked, not at start-up, and a machine
+// without it still runs everything but Play, which then says what to install.
 std::unique_ptr<SoundOutput> system_sound_output();
+
+// The same through the ALSA library of this file name (tests name one that
+// is missing).
+std::unique_ptr<SoundOutput> alsa_sound_output(std::string library);
 
 }  // namespace pagerprog

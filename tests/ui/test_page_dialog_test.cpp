@@ -5,7 +5,10 @@
 #include <QAction>
 #include <QDialogButtonBox>
 #include <QMenuBar>
+#include <QTemporaryDir>
 #include <QTimer>
+
+#include <cstring>
 
 #include "form1_fixture.h"
 #include "image/capcode.h"
@@ -239,6 +242,58 @@ TEST(SystemSoundOutput, PlaysOrRefusesForTheReasonItGives) {
         EXPECT_FALSE(why_not->empty());
     }
     EXPECT_EQ(output->play(std::vector<std::int16_t>(4800, 0), 48000), why_not);
+}
+
+// A machine without libasound2 runs everything but Play, which says what to
+// install; saving the page still works.
+TEST_F(TestPage, WithoutTheSoundLibraryPlaySaysWhatToInstall) {
+    const std::unique_ptr<SoundOutput> missing = alsa_sound_output("libpagerprog-no-such-alsa.so.2");
+    const std::optional<std::string> why_not = missing->unavailable();
+    ASSERT_TRUE(why_not);
+    EXPECT_NE(why_not->find("install the package libasound2"), std::string::npos) << *why_not;
+    EXPECT_EQ(missing->play(std::vector<std::int16_t>(480, 0), 48000), why_not);
+
+    dialog_ = std::make_unique<TestPageDialog>(bench_image(), std::string{}, path("own files"), sink_,
+                                               [](const std::string&) { return std::nullopt; }, missing.get());
+    dialog_->show();
+    EXPECT_FALSE(get<QPushButton>("cmdPlay")->isEnabled());
+    EXPECT_EQ(get<QPushButton>("cmdPlay")->toolTip().toStdString(), *why_not);
+    EXPECT_TRUE(get<QPushButton>("cmdSave")->isEnabled());
+    dialog_.reset();
+}
+
+// ALSA's own "file" device stands in for a sound card: every sample the page
+// holds reaches the device, in order, as 16-bit little-endian mono.
+TEST(SystemSoundOutput, TheDeviceReceivesThePagesSamples) {
+    QTemporaryDir folder;
+    const QString config = folder.filePath("asound.conf");
+    const QString heard = folder.filePath("heard.raw");
+    {
+        QFile file(config);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("pcm.!default { type file; file \"" + QFile::encodeName(heard) +
+                   "\"; format raw; slave { pcm { type null } } }\n");
+    }
+    const QByteArray saved = qgetenv("ALSA_CONFIG_PATH");
+    qputenv("ALSA_CONFIG_PATH", QFile::encodeName(config));
+    std::vector<std::int16_t> samples(4800);
+    for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<std::int16_t>(i * 13 - 30000);
+    {
+        const std::unique_ptr<SoundOutput> output = system_sound_output();
+        ASSERT_EQ(output->unavailable(), std::nullopt);
+        ASSERT_EQ(output->play(samples, 48000), std::nullopt);
+    }  // waits for the page's end
+    if (saved.isNull())
+        qunsetenv("ALSA_CONFIG_PATH");
+    else
+        qputenv("ALSA_CONFIG_PATH", saved);
+    QFile file(heard);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    ASSERT_EQ(bytes.size(), static_cast<qsizetype>(samples.size() * 2));
+    EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 0xD0) << "-30000 is 0x8AD0, low byte first";
+    EXPECT_EQ(static_cast<unsigned char>(bytes[1]), 0x8A);
+    EXPECT_EQ(std::memcmp(bytes.constData(), samples.data(), static_cast<std::size_t>(bytes.size())), 0);
 }
 
 // ------------------------------------------------------------------ the menu

@@ -1,7 +1,8 @@
 // Where default.tbl and the File dialogs' first folder are: beside the program
 // where the user may write there (a build tree, a portable copy), otherwise
-// the per-user data folder, made when it is first needed (the installed
-// program in /usr/bin). The window then saves there and opens it again.
+// the per-user data folder, made when it is first needed. An installed copy
+// (under its install prefix, /usr, /usr/local or /opt) uses the data folder
+// always, even as root. The window then saves there and opens it again.
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "form1_fixture.h"
 #include "permissions_enforced.h"
@@ -36,10 +38,13 @@ private:
     QByteArray saved_;
 };
 
+// No install prefix of the build's own gets in the way of these cases.
+const QString kElsewhere = QStringLiteral("/nonexistent/prefix");
+
 TEST(UserFiles, BesideTheProgramWhereThatFolderMayBeWritten) {
     DataHome home;
     QTemporaryDir program;
-    EXPECT_EQ(user_files_folder(program.path()), program.path());
+    EXPECT_EQ(user_files_folder(program.path(), kElsewhere), program.path());
     EXPECT_TRUE(QDir(home.path()).isEmpty()) << "no data folder is made";
 }
 
@@ -50,11 +55,68 @@ TEST(UserFiles, InThePerUserDataFolderWhenTheProgramsFolderIsReadOnly) {
     QString folder;
     {
         PermissionsEnforced as_a_user;
-        folder = user_files_folder(program.path());
+        folder = user_files_folder(program.path(), kElsewhere);
     }
     ::chmod(QFile::encodeName(program.path()).constData(), 0755);
     EXPECT_EQ(folder, home.path() + "/pagerprog");
     EXPECT_TRUE(QFileInfo(folder).isDir()) << "made when first needed";
+}
+
+struct CopyCase {
+    const char* program_folder;
+    const char* install_prefix;
+    bool installed;
+};
+
+TEST(UserFiles, AnInstalledCopyIsOneUnderItsPrefixOrASystemFolder) {
+    const CopyCase cases[] = {
+        {"/usr/bin", "/usr/local", true},
+        {"/usr/local/bin", "/usr/local", true},
+        {"/opt/pagerprog/bin", "/usr/local", true},
+        {"/opt", "/usr/local", true},
+        {"/srv/tools/bin", "/srv/tools", true},
+        {"/srv/tools/bin/../bin", "/srv/tools/", true},
+        {"/home/tech/pagerprog/build/release-usb/src", "/usr/local", false},
+        {"/home/tech/pagerprog", "/home/tech/pagerprog-2", false},
+        {"/usrlocal/bin", "/usr/local", false},
+        {"/optical/bin", "", false},
+    };
+    for (const CopyCase& c : cases)
+        EXPECT_EQ(is_installed_copy(c.program_folder, c.install_prefix), c.installed)
+            << c.program_folder << " with the prefix " << c.install_prefix;
+}
+
+TEST(UserFiles, AnInstalledCopyFoundThroughASymbolicLinkIsInstalled) {
+    QTemporaryDir prefix;
+    ASSERT_TRUE(QDir(prefix.path()).mkdir("bin"));
+    QTemporaryDir elsewhere;
+    const QString link = elsewhere.filePath("bin");
+    ASSERT_TRUE(QFile::link(prefix.filePath("bin"), link));
+    EXPECT_TRUE(is_installed_copy(link, prefix.path()));
+}
+
+// As root, or as anyone whose rights reach the program's folder: an installed
+// copy never keeps default.tbl beside itself, and nothing is made there.
+TEST(UserFiles, AnInstalledCopyUsesTheDataFolderEvenWhereItMayWrite) {
+    DataHome home;
+    QTemporaryDir prefix;
+    ASSERT_TRUE(QDir(prefix.path()).mkdir("bin"));
+    const QString bin = prefix.filePath("bin");
+    ASSERT_EQ(::access(QFile::encodeName(bin).constData(), W_OK), 0) << "the case is a folder the program may write";
+    EXPECT_EQ(user_files_folder(bin, prefix.path()), home.path() + "/pagerprog");
+    EXPECT_TRUE(QDir(bin).isEmpty());
+    if (::geteuid() == 0) {
+        EXPECT_EQ(user_files_folder("/usr/bin", kElsewhere), home.path() + "/pagerprog") << "as root";
+    }
+}
+
+// Without a prefix given, the one the build was configured with (the window
+// asks so).
+TEST(UserFiles, TheBuildsOwnPrefixMakesAnInstalledCopy) {
+    DataHome home;
+    const QString prefix = built_for_install_prefix();
+    ASSERT_TRUE(prefix.startsWith('/')) << prefix.toStdString();
+    EXPECT_EQ(user_files_folder(prefix + "/bin"), home.path() + "/pagerprog");
 }
 
 // The installed program as an ordinary user: File > "Save " writes
@@ -68,7 +130,7 @@ TEST_F(InstalledProgram, SavesDefaultTblInTheDataFolderAndOpensItAtTheNextStart)
     std::string folder;
     {
         PermissionsEnforced as_a_user;
-        folder = user_files_folder(bin.path()).toStdString();
+        folder = user_files_folder(bin.path(), kElsewhere).toStdString();
     }
     ::chmod(QFile::encodeName(bin.path()).constData(), 0755);
     const auto start_installed = [&] {

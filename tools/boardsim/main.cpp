@@ -116,6 +116,11 @@ int main(int argc, char** argv) {
         print_usage(std::cout);
         return 0;
     }
+    // As the window and the command line answer it.
+    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+        std::cout << "pagerprog-boardsim " PAGERPROG_VERSION "\n";
+        return 0;
+    }
     Arguments args;
     try {
         // The pager holds what a window just started holds, so Read, Write
