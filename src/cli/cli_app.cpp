@@ -112,6 +112,7 @@ std::vector<Edit> edits_in_order(const QCommandLineParser& parser) {
 
 ExitStatus run_board(PendingOp op, const Arguments& args, BoardCommand command, Console& console) {
     command.records = records_of(args);
+    command.force = args.parser.isSet("force");
     return run_board_command(op, command, board_of(args), console);
 }
 

@@ -1,5 +1,7 @@
 #include "cli/headless_window.h"
 
+#include "cli/table_file_fit.h"
+
 #include <stdexcept>
 #include <utility>
 
@@ -25,6 +27,13 @@ OpenedTable HeadlessWindow::open(const std::string& path) {
     OpenedTable opened{{}, model_.pager_image()};
     opened.result = read_table_file(QString::fromStdString(path), opened.as_stored);
     if (!opened.result.ok) return opened;
+    // What was read is what is checked: a file changed since the command
+    // first looked at it is refused here, not programmed with the
+    // start-up bytes it no longer covers.
+    if (const auto unfit = unfit_table_size(opened.result.file_size, any_size_)) {
+        opened.result = {false, 0, QString::fromStdString(*unfit)};
+        return opened;
+    }
     answer_ = path;
     model_.open_command();
     answer_.reset();

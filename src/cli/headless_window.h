@@ -37,7 +37,10 @@ public:
 
     // File ▸ Open of `path`. The window itself opens silently whatever goes
     // wrong; the result says why a file could not be taken.
+    // Any file is opened, as the window opens any; a command that takes only
+    // table files (76 to 78 bytes, or any size with --force) says so first.
     OpenedTable open(const std::string& path);
+    void take_any_size(bool any) { any_size_ = any; }
     // Clicks into the box, types `text` key by key over what it shows and
     // leaves it for the window's background. Stops at the first refusal;
     // false then.
@@ -72,6 +75,7 @@ private:
     QTemporaryDir app_dir_;
     RemovedOnSignal app_dir_removed_on_signal_;
     Form1Model model_;
+    bool any_size_ = true;
     std::optional<std::string> answer_;
 };
 

@@ -1,7 +1,9 @@
 #pragma once
 // Reading the head of a file that must be a plain file. The file is opened
-// without waiting and looked at before a byte is read, so a FIFO, a device
-// or a directory named by mistake is refused at once instead of blocking.
+// without waiting and its descriptor looked at before a byte is read, so a
+// FIFO, a device or a directory named by mistake is refused at once instead
+// of blocking. The bytes are read once: whatever is checked about the file
+// afterwards is checked on what was read, never on the path again.
 
 #include <cstdint>
 #include <string>
@@ -12,7 +14,7 @@ namespace pagerprog {
 struct FileHead {
     bool ok = false;
     std::vector<std::uint8_t> bytes;  // at most the bytes asked for
-    std::int64_t file_size = 0;       // the whole file's size
+    std::int64_t file_size = 0;       // the whole file's size when it was opened
     std::string error;                // why it failed, in the system's words
 };
 
