@@ -148,6 +148,10 @@ ExitStatus run_page(const std::string& path, const PageOptions& options, Console
         return ExitStatus::Refused;
     }
     const std::uint64_t samples = paging::test_page_sample_count(request);
+    if (!paging::wav_header(samples, request.sample_rate)) {
+        console.complaint(paging::too_long_for_wav_text(samples));
+        return ExitStatus::Refused;
+    }
     const auto failure = save_page(options, request, samples);
     // Logged after the save, as it turned out.
     log_page(path, image, request, failure ? options.output + ": " + *failure : std::string(kLoggedOk),

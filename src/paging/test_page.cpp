@@ -92,29 +92,37 @@ std::optional<std::string> refusal_of(const TestPageRequest& request) {
 
 namespace {
 
+std::vector<std::uint32_t> words_of(const TestPageRequest& request) {
+    std::vector<Page> pages;
+    for (const std::int64_t address : request.addresses)
+        pages.push_back({static_cast<std::uint32_t>(address), request.function, request.message});
+    return transmission_words(pages);
+}
+
+NrzFormat format_of(const TestPageRequest& request) {
+    return {request.baud.value_or(1200), request.sample_rate, request.polarity};
+}
+
 struct TestPageParts {
     std::vector<std::int16_t> silence;
     std::vector<std::int16_t> air;  // one transmission
 };
 
 TestPageParts parts_of(const TestPageRequest& request) {
-    std::vector<Page> pages;
-    for (const std::int64_t address : request.addresses)
-        pages.push_back({static_cast<std::uint32_t>(address), request.function, request.message});
-    const std::vector<std::uint32_t> words = transmission_words(pages);
-    const NrzFormat format{request.baud.value_or(1200), request.sample_rate, request.polarity};
     TestPageParts parts;
     append_silence(parts.silence, kLeadMs, request.sample_rate);
-    append_nrz(parts.air, words, format);
+    append_nrz(parts.air, words_of(request), format_of(request));
     return parts;
 }
 
 }  // namespace
 
+// Counted without making the audio: a page too long for a WAV file is
+// refused before any of it is made.
 std::uint64_t test_page_sample_count(const TestPageRequest& request) {
-    const TestPageParts parts = parts_of(request);
-    const auto repeat = static_cast<std::uint64_t>(request.repeat);
-    return parts.silence.size() + repeat * (parts.air.size() + parts.silence.size());
+    const std::uint64_t silence = static_cast<std::uint64_t>(request.sample_rate) * kLeadMs / 1000;
+    const std::uint64_t air = nrz_sample_count(words_of(request).size(), format_of(request));
+    return silence + static_cast<std::uint64_t>(request.repeat) * (air + silence);
 }
 
 bool stream_test_page(const TestPageRequest& request, const SampleSink& sink) {
