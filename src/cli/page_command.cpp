@@ -3,7 +3,7 @@
 #include <QFileInfo>
 
 #include "cli/headless_window.h"
-#include "files/output_file.h"
+#include "files/file_identity.h"
 #include "image/capcode.h"
 #include "paging/codewords.h"
 #include "paging/wav_file.h"

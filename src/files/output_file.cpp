@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "files/file_identity.h"
 #include "files/file_kind.h"
 #include "files/regular_file.h"
 
@@ -32,15 +33,6 @@ std::optional<std::string> refusal_of_contents(const WritePlace& place, const Ou
     if (!head.ok) return head.error;
     if (head.bytes.empty() || rules.holds_ours(head.bytes)) return std::nullopt;
     return "holds something other than " + rules.what_it_holds + ": it is not replaced (--force replaces it)";
-}
-
-bool same_identity(const FileStatus& a, const FileStatus& b) { return a.device == b.device && a.inode == b.inode; }
-
-std::optional<FileStatus> identity_of(const std::string& path) {
-    const Descriptor look(system_calls().open(path.c_str(), kOpenPathOnly, 0));
-    FileStatus facts;
-    if (!look.valid() || system_calls().fstat(look.get(), &facts) != 0) return std::nullopt;
-    return facts;
 }
 
 }  // namespace
@@ -109,12 +101,6 @@ std::optional<std::string> OutputFile::finish() {
     // A pipe or terminal cannot be synced; all there is to do is close it.
     if (own_.valid() && system_calls().close(own_.release()) != 0) return reason_now();
     return std::nullopt;
-}
-
-bool same_file(const std::string& a, const std::string& b) {
-    const auto first = identity_of(a);
-    const auto second = identity_of(b);
-    return first && second && same_identity(*first, *second);
 }
 
 }  // namespace pagerprog

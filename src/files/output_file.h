@@ -57,8 +57,4 @@ private:
     int stream_fd_ = -1;      // where the bytes go when not replaced: own_ or the standard output
 };
 
-// Whether the two paths name one file (the table a page is made from and the
-// page's output, say). Looked at without opening either for real.
-bool same_file(const std::string& a, const std::string& b);
-
 }  // namespace pagerprog

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "files/descriptor.h"
@@ -40,10 +41,14 @@ FileHead read_file_head(const std::string& path, std::size_t max_bytes) {
     if (!S_ISREG(facts.mode)) return failed(not_regular(facts.mode));
     if (system_calls().wait_blocking(file.get()) != 0) return failed(system_reason(errno));
 
-    FileHead head{true, std::vector<std::uint8_t>(max_bytes), facts.size, {}};
+    // Room for what the file held when opened; more is made as it grows.
+    FileHead head{true, {}, facts.size, {}};
+    constexpr std::size_t kPiece = 64 * 1024;
     std::size_t taken = 0;
     while (taken < max_bytes) {
-        const long n = system_calls().read(file.get(), head.bytes.data() + taken, max_bytes - taken);
+        const std::size_t room = std::min(max_bytes, taken + kPiece);
+        head.bytes.resize(std::max(room, std::min<std::size_t>(max_bytes, static_cast<std::size_t>(facts.size))));
+        const long n = system_calls().read(file.get(), head.bytes.data() + taken, head.bytes.size() - taken);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return failed(system_reason(errno));
         if (n == 0) break;

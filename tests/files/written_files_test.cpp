@@ -24,6 +24,7 @@
 
 #include "fault_layer.h"
 #include "files/appended_file.h"
+#include "files/file_identity.h"
 #include "files/output_file.h"
 #include "files/safe_save.h"
 #include "permissions_enforced.h"
@@ -461,6 +462,17 @@ TEST(Output, SameFileSeesThroughLinks) {
     EXPECT_TRUE(same_file(scratch.path("a.tbl"), scratch.path("b.tbl")));
     EXPECT_FALSE(same_file(scratch.path("a.tbl"), scratch.path("c.tbl")));
     EXPECT_FALSE(same_file(scratch.path("a.tbl"), scratch.path("missing.wav")));
+}
+
+TEST(Identity, OneBoardUnderTwoNamesIsNamedOnce) {
+    Scratch scratch;
+    scratch.put("ttyUSB0", "");
+    scratch.put("ttyUSB1", "");
+    ASSERT_EQ(::symlink(scratch.path("ttyUSB0").c_str(), scratch.path("usb-FTDI-if00").c_str()), 0);
+    EXPECT_EQ(one_name_per_file({scratch.path("usb-FTDI-if00"), scratch.path("ttyUSB1"), scratch.path("ttyUSB0"),
+                                 scratch.path("gone"), scratch.path("gone")}),
+              (std::vector<std::string>{scratch.path("usb-FTDI-if00"), scratch.path("ttyUSB1"), scratch.path("gone"),
+                                        scratch.path("gone")}));
 }
 
 }  // namespace

@@ -55,6 +55,11 @@ bool frame_checksum_ok(std::span<const std::uint8_t> frame) {
     return frame_checksum(frame.subspan(kChecksumStart, end - kChecksumStart)) == sent;
 }
 
+bool is_board_frame(std::span<const std::uint8_t> frame) {
+    return frame.size() >= kFrameHeader.size() &&
+           std::equal(kFrameHeader.begin(), kFrameHeader.end(), frame.begin()) && frame_checksum_ok(frame);
+}
+
 const Frame& board_query() {
     static const Frame f = board_frame("5R", std::vector<std::uint8_t>{0x00, 0x00, 0x00});
     return f;
