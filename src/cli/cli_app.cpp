@@ -168,7 +168,7 @@ const std::vector<Command>& commands() {
          }},
         {"read", "Read the pager into a table file.",
          {},
-         board_options({{"output", "The table file to write.", "file"}}),
+         board_options({{"output", "The table file to write.", "file"}, kForce}),
          [](const Arguments& a, Console& c) {
              if (!a.parser.isSet("output")) throw UsageError{"read needs -o FILE"};
              return run_board(PendingOp::Read, a, {text(a.parser.value("output"))}, c);

@@ -1,9 +1,9 @@
 #include "cli/headless_window.h"
 
-#include "cli/table_file_fit.h"
-
-#include <stdexcept>
 #include <utility>
+
+#include "cli/table_file_fit.h"
+#include "ui/start_up_image.h"
 
 namespace pagerprog::cli {
 
@@ -13,11 +13,10 @@ void HeadlessWindow::RefusalCounter::message(std::string_view text, Icon icon) {
 }
 
 HeadlessWindow::HeadlessWindow(MessageSink& messages)
-    : messages_(messages), app_dir_removed_on_signal_(app_dir_.path().toStdString()), model_(kBuildLinkKind, messages_) {
-    if (!app_dir_.isValid())
-        throw std::runtime_error("cannot make a temporary folder: " + app_dir_.errorString().toStdString());
+    : messages_(messages), model_(kBuildLinkKind, messages_) {
     model_.set_file_dialogs(this);
-    model_.start_up(app_dir_.path().toStdString());
+    // Started as the window starts where no default.tbl lies beside it.
+    model_.start_up(kFolderWithoutFiles);
 }
 
 std::optional<std::string> HeadlessWindow::choose_file_to_open(const std::string&) { return std::exchange(answer_, {}); }

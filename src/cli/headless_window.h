@@ -5,14 +5,11 @@
 // by key and left, check boxes and lists set, table files opened with
 // File ▸ Open and saved as the window saves them.
 
-#include <QTemporaryDir>
-
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "files/removed_on_signal.h"
 #include "ui/file_dialogs.h"
 #include "ui/form1_model.h"
 #include "ui/table_file.h"
@@ -70,10 +67,6 @@ private:
     std::optional<std::string> choose_file_to_save(const std::string& folder) override;
 
     RefusalCounter messages_;
-    // The program folder the window starts from: an empty one, so no
-    // default.tbl is ever opened.
-    QTemporaryDir app_dir_;
-    RemovedOnSignal app_dir_removed_on_signal_;
     Form1Model model_;
     bool any_size_ = true;
     std::optional<std::string> answer_;

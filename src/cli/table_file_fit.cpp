@@ -31,10 +31,11 @@ std::optional<std::string> unfit_table_size(std::int64_t size, bool forced) {
 
 std::optional<std::string> unfit_table_file(const std::string& path, bool forced) {
     // One byte more than a table file holds tells a longer file from one.
-    const FileHead head = read_file_head(path, kTableFileSize + 1);
+    constexpr std::size_t kAsked = kTableFileSize + 1;
+    const FileHead head = read_file_head(path, kAsked);
     if (!head.ok && head.error == system_reason(ENOENT)) return std::nullopt;
     if (!head.ok) return as_table_file_refusal(head.error);
-    return unfit_table_size(static_cast<std::int64_t>(head.bytes.size()), forced);
+    return unfit_table_size(head.checked_size(kAsked), forced);
 }
 
 }  // namespace pagerprog::cli

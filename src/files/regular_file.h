@@ -5,6 +5,7 @@
 // of blocking. The bytes are read once: whatever is checked about the file
 // afterwards is checked on what was read, never on the path again.
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,6 +17,14 @@ struct FileHead {
     std::vector<std::uint8_t> bytes;  // at most the bytes asked for
     std::int64_t file_size = 0;       // the whole file's size when it was opened
     std::string error;                // why it failed, in the system's words
+
+    // The size the checks go by when `asked` bytes were asked for: that of
+    // the bytes read when the file ended before them, else (a longer file)
+    // its size when opened, at least what was read.
+    std::int64_t checked_size(std::size_t asked) const {
+        const auto read = static_cast<std::int64_t>(bytes.size());
+        return bytes.size() < asked ? read : std::max(read, file_size);
+    }
 };
 
 FileHead read_file_head(const std::string& path, std::size_t max_bytes);

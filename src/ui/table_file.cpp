@@ -16,8 +16,7 @@ TableFileResult read_table_file(const QString& path, PagerImage& image) {
     if (!head.ok) return {false, 0, QString::fromStdString(head.error)};
     const std::size_t image_bytes = std::min<std::size_t>(head.bytes.size(), kImageSize);
     for (std::size_t i = 0; i < image_bytes; ++i) image[static_cast<int>(i)] = head.bytes[i];
-    const auto read = static_cast<std::int64_t>(head.bytes.size());
-    return {true, static_cast<int>(image_bytes), {}, read <= kTableFileSize ? read : std::max(read, head.file_size)};
+    return {true, static_cast<int>(image_bytes), {}, head.checked_size(kTableFileSize + 1)};
 }
 
 std::array<std::uint8_t, kTableFileSize> table_file_bytes(const PagerImage& image, int band_position,
