@@ -55,9 +55,8 @@ bool frame_checksum_ok(std::span<const std::uint8_t> frame) {
     return frame_checksum(frame.subspan(kChecksumStart, end - kChecksumStart)) == sent;
 }
 
-bool is_board_frame(std::span<const std::uint8_t> frame) {
-    return frame.size() >= kFrameHeader.size() &&
-           std::equal(kFrameHeader.begin(), kFrameHeader.end(), frame.begin()) && frame_checksum_ok(frame);
+bool nothing_but_zeros(std::span<const std::uint8_t> reply) {
+    return std::all_of(reply.begin(), reply.end(), [](std::uint8_t b) { return b == 0; });
 }
 
 const Frame& board_query() {

@@ -30,10 +30,9 @@ Frame board_frame(std::string_view opcode, std::span<const std::uint8_t> payload
 // shorter than an empty frame never pass.
 bool frame_checksum_ok(std::span<const std::uint8_t> frame);
 
-// Whether a reply is a frame from a board: its header, then a right
-// checksum. Bytes of zero alone sum to a checksum of zero, so the header is
-// what tells a board from a port that never answered.
-bool is_board_frame(std::span<const std::uint8_t> frame);
+// Bytes of zero alone sum to a checksum of zero: such a "reply" is a port
+// that never answered, not a board, whatever its checksum says.
+bool nothing_but_zeros(std::span<const std::uint8_t> reply);
 
 // The fixed frames and frame heads, built once.
 const Frame& board_query();        // "5R" with three zero bytes: 18 bytes
