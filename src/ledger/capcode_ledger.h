@@ -17,6 +17,9 @@
 
 namespace pagerprog {
 
+// The ledger's file in a records folder.
+inline constexpr const char* kLedgerFileName = "ledger.sqlite";
+
 enum class DealingState { Reserved, Passed, Failed, Superseded };
 
 // The word a state is stored and shown as: "reserved", "passed", ...

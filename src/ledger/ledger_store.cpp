@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "ledger/postgres_ledger.h"
-#include "ledger/records_location.h"
+#include "records/records_location.h"
 #include "ledger/sqlite_ledger.h"
 
 namespace pagerprog {

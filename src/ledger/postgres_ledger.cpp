@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "ledger/records_location.h"
+#include "records/records_location.h"
 
 namespace pagerprog {
 

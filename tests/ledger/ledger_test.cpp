@@ -14,7 +14,7 @@
 #include "ledger/capcode_dealer.h"
 #include "ledger/ledger_store.h"
 #include "ledger/postgres_ledger.h"
-#include "ledger/records_location.h"
+#include "records/records_location.h"
 #include "ledger/sqlite_ledger.h"
 #include "postgres_cluster.h"
 

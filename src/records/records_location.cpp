@@ -1,4 +1,4 @@
-#include "ledger/records_location.h"
+#include "records/records_location.h"
 
 #include <algorithm>
 #include <cctype>

@@ -9,8 +9,6 @@
 
 namespace pagerprog {
 
-inline constexpr const char* kLedgerFileName = "ledger.sqlite";
-
 // A `postgresql://` or `postgres://` connection URL.
 bool is_database_url(std::string_view records);
 
