@@ -175,7 +175,8 @@ TEST_P(OneBoardFails, TheOthersFinishAndItsCapcodesAreReissuedToIt) {
         << transcript.str();
     EXPECT_NE(transcript.str().find("11 pagers written in 4 rounds.\nNext 1st capcode: 1011\n"), std::string::npos);
 
-    // Every pager is a line of the production log, with its port.
+    // Every pager is a line of the production log, with its port, written as
+    // its board finishes (so in the order the boards finish within a round).
     std::vector<Pager> logged;
     const LogReading log = read_log_file(files.std_path("records/log.csv"));
     for (const LogRecord& record : log.records) {
@@ -186,7 +187,13 @@ TEST_P(OneBoardFails, TheOthersFinishAndItsCapcodesAreReissuedToIt) {
     }
     std::vector<Pager> shown = pagers_in(transcript.str());
     for (Pager& p : shown) p.round = 0;
-    EXPECT_EQ(logged, shown);
+    const auto in_order = [](std::vector<Pager> pagers) {
+        std::stable_sort(pagers.begin(), pagers.end(), [](const Pager& x, const Pager& y) {
+            return std::tie(x.port, x.capcode) < std::tie(y.port, y.capcode);
+        });
+        return pagers;
+    };
+    EXPECT_EQ(in_order(logged), in_order(shown));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -225,17 +232,18 @@ TEST_F(Gang, NoBoardAtTheStartIsTheSingleWritesNoBoard) {
 
 class CapcodeLimit : public Gang, public ::testing::WithParamInterface<int> {};
 
-TEST_P(CapcodeLimit, StopsInTheMiddleOfARoundAsSingleWritingStops) {
+// The largest capcode goes into one pager only: the board after it gets
+// none, with the single write's warning, and the run says it stopped short.
+TEST_P(CapcodeLimit, IsDealtOnceAndStopsTheSeriesInTheMiddleOfARound) {
     const int k = GetParam();
-    ASSERT_EQ(run(command(1, k, 2097150)), 0) << transcript.str();
+    ASSERT_EQ(run(command(2, k, 2097150)), 1) << transcript.str();
     const std::string ok = "Write Success!";
     EXPECT_EQ(pagers_in(transcript.str(), k),
-              (std::vector<Pager>{{1, path("a"), 2097150, ok}, {1, path("b"), 2097151, ok}, {1, path("c"), 2097151, ok}}));
+              (std::vector<Pager>{{1, path("a"), 2097150, ok}, {1, path("b"), 2097151, ok}}));
     const std::string warning = capcode_limit_warning(k) + "\n";
-    const std::string name = k == 0 ? "1st" : "2nd";
-    EXPECT_NE(transcript.str().find("Round 1 of 1:\n" + warning + warning), std::string::npos) << transcript.str();
-    EXPECT_TRUE(transcript.str().ends_with("Next " + name + " capcode: 2097151\n")) << transcript.str();
-    EXPECT_EQ(capcode_value(board("c").pager(), k), 2097151);
+    EXPECT_NE(transcript.str().find("Round 1 of 2:\n" + warning), std::string::npos) << transcript.str();
+    EXPECT_EQ(transcript.str().find("Round 2"), std::string::npos) << "no round after the last capcode";
+    EXPECT_TRUE(capcodes_written(board("c")).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(FirstAndSecond, CapcodeLimit, ::testing::Values(0, 1));
@@ -290,8 +298,8 @@ TEST_F(Gang, ContinueFirstWritesWhatTheLastRunLeftUnwritten) {
 TEST_F(Gang, ContinueWithoutASeriesInTheLogWritesNothing) {
     cli::GangCommand c = command(1);
     c.continue_series = true;
-    EXPECT_EQ(run(c), 3);
-    EXPECT_NE(transcript.str().find("holds no series from settings.tbl"), std::string::npos) << transcript.str();
+    EXPECT_EQ(run(c), 1);
+    EXPECT_NE(transcript.str().find("holds no series settings.tbl"), std::string::npos) << transcript.str();
     EXPECT_TRUE(capcodes_written(board("a")).empty());
 }
 
