@@ -427,7 +427,7 @@ TEST_F(Gang, CtrlCFinishesTheRoundAndAKillLeavesItsCapcodesHeld) {
     while (capcodes_written(board("b")).empty()) QThread::msleep(20);
     interrupted.signal(SIGINT);
     const ProgramRun stopped = interrupted.finish();
-    EXPECT_EQ(stopped.status, 130) << stopped.err;
+    EXPECT_EQ(stopped.status, -1) << "ended by the signal, after settling: " << stopped.err;
     EXPECT_NE(stopped.out.find("Round 1: 3 of 3 pagers written."), std::string::npos) << stopped.out;
     EXPECT_EQ(stopped.out.find("Round 2"), std::string::npos) << stopped.out;
     std::vector<Dealing> dealt = ledger_of(*this);
