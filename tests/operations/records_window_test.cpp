@@ -149,7 +149,7 @@ TEST_F(WindowRecordsTest, TheRecordsMenuStandsBeforeHelpAndTheDescribedMenusStay
     QStringList entries;
     for (QAction* action : form->findChild<QMenu*>("mnuRecords")->actions())
         if (!action->isSeparator()) entries << action->text();
-    EXPECT_EQ(entries, (QStringList{"Continue Last Series", "Open Records Folder", "back up before writing"}));
+    EXPECT_EQ(entries, (QStringList{"Continue Last Series", "Capcode Ledger", "Open Records Folder", "back up before writing"}));
     EXPECT_FALSE(form->findChild<QAction*>("mnuBackUpBeforeWriting")->isChecked());
 }
 
