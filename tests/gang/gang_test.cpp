@@ -406,7 +406,7 @@ TEST_F(Gang, AWriteContinuingAGangsSeriesGoesOnAfterItsHighestCapcode) {
                                           QString::fromStdString(path("a")), "--records", files.path("records")},
                                          "\n");
     EXPECT_EQ(write.status, 0) << write.err;
-    EXPECT_NE(write.out.find("Continuing the series of settings.tbl: 1st capcode 1005"), std::string::npos) << write.out;
+    EXPECT_NE(write.out.find("Continuing the series of settings.tbl: 1st capcode 0001005"), std::string::npos) << write.out;
     const std::vector<std::int32_t> to_a = capcodes_written(board("a"));
     EXPECT_EQ(std::vector<std::int32_t>(to_a.end() - 2, to_a.end()), (std::vector<std::int32_t>{1005, 1006}));
     std::multiset<std::int32_t> pagers = every_pager(*this);
