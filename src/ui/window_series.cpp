@@ -55,7 +55,9 @@ void WindowSeries::forget_series() {
 
 CapcodeDealer* WindowSeries::dealer() {
     const SeriesRun wanted = run_in_window();
-    if (dealer_ && (dealer_->run().series != wanted.series || dealer_->run().rising != wanted.rising)) forget_series();
+    if (dealer_ && (dealer_->run().series != wanted.series || dealer_->run().rising != wanted.rising ||
+                    !boxes_go_on_with_series(wanted.first)))
+        forget_series();
     if (dealer_) return dealer_.get();
     try {
         ledger_ = window_ledger(records_option_);
@@ -72,6 +74,18 @@ CapcodeDealer* WindowSeries::dealer() {
         return nullptr;
     }
     return dealer_.get();
+}
+
+// Whether the capcode boxes hold what the series deals next: a technician who
+// typed other capcodes starts a new run, checked against the ledger afresh.
+bool WindowSeries::boxes_go_on_with_series(const CapcodePair& boxes) const {
+    const auto kept = dealer_->kept().find(port_());
+    const CapcodePair next = kept != dealer_->kept().end()  ? kept->second
+                             : !dealer_->orphaned().empty() ? dealer_->orphaned().front()
+                                                            : dealer_->next();
+    for (std::size_t k = 0; k < 2; ++k)
+        if (dealer_->run().rising[k] && std::min(next[k], kCapcodeMaxEntry) != boxes[k]) return false;
+    return true;
 }
 
 bool WindowSeries::series_pager_may_start() {

@@ -40,6 +40,7 @@ private:
     // rising as the auto-increase boxes say; made anew when either changes.
     CapcodeDealer* dealer();
     SeriesRun run_in_window() const;
+    bool boxes_go_on_with_series(const CapcodePair& boxes) const;
     void show_capcodes(const CapcodePair& capcodes, const std::array<bool, 2>& rising);
     void forget_series();
 
