@@ -92,21 +92,22 @@ TEST_F(BoardProgram, NoBoardOnThePortIsSaidInTheWindowsWordsAndWhy) {
 
 TEST_F(BoardProgram, ThreePagersWithRisingCapcodes) {
     const ProgramRun batch = run_program({"write", "--port", port(), files.write_table("settings.tbl", file_image()),
-                                   "--count", "3", "--auto-increase", "1,2", "--records", files.path("records")},
+                                   "--count", "3", "--auto-increase", "1,2"},
                                   "\n\n");
-    // The largest 2nd capcode goes into one pager: the series then stops,
-    // with the window's warning once, and says the pagers were not all written.
-    ASSERT_EQ(batch.status, 1) << batch.err;
+    ASSERT_EQ(batch.status, 0) << batch.err;
     EXPECT_EQ(lines(batch.out), (std::vector<std::string>{
                                     "Pager 1 of 3:", "1st capcode : 0001234", "2nd capcode : 2097150", "Write Success!",
                                     "Pager 2 of 3:", "1st capcode : 1235", "2nd capcode : 2097151", "Write Success!",
-                                    "2 of 3 pagers written.", "Next 1st capcode: 1236", "Next 2nd capcode: 2097151"}));
-    EXPECT_EQ(lines(batch.err), (std::vector<std::string>{"Capcode 2 > 2097151 so can not be increase!"}));
+                                    "Pager 3 of 3:", "1st capcode : 1236", "2nd capcode : 2097151", "Write Success!",
+                                    "3 of 3 pagers written.", "Next 1st capcode: 1237", "Next 2nd capcode: 2097151"}));
+    // The 2nd capcode stops at the largest one, with the window's warning each time.
+    EXPECT_EQ(lines(batch.err), (std::vector<std::string>{"Capcode 2 > 2097151 so can not be increase!",
+                                                          "Capcode 2 > 2097151 so can not be increase!"}));
     const std::vector<PagerImage> written = images_written(*board);
-    ASSERT_EQ(written.size(), 2u);
-    const std::int32_t first[] = {1234, 1235};
-    const std::int32_t second[] = {2097150, 2097151};
-    for (std::size_t i = 0; i < 2; ++i) {
+    ASSERT_EQ(written.size(), 3u);
+    const std::int32_t first[] = {1234, 1235, 1236};
+    const std::int32_t second[] = {2097150, 2097151, 2097151};
+    for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(capcode_value(written[i], 0), first[i]) << i;
         EXPECT_EQ(capcode_value(written[i], 1), second[i]) << i;
     }
