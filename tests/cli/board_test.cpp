@@ -228,7 +228,8 @@ TEST_F(PacedBoard, AFailedPagerIsWrittenAgainWithTheSameCapcodes) {
     Technician technician({{[this] { board->set_fault(UsbBoardFault::None); }, ""}, {{}, ""}});
     std::istream typed(&technician);
     cli::Console at_bench{out, err, typed, false, false};
-    cli::BoardCommand command{files.write_table("settings.tbl", file_image()).toStdString(), 2, {true, false}};
+    cli::BoardCommand command{files.write_table("settings.tbl", file_image()).toStdString(), 2, {true, false},
+                              {files.std_path("records")}};
     // The board refuses the first write, and is put right before the next Enter.
     board->set_fault(UsbBoardFault::WrongAck);
     ASSERT_EQ(cli::run_board_command(PendingOp::Write, command, maker(UsbBoardFault::WrongAck), at_bench),
@@ -247,7 +248,8 @@ TEST_F(PacedBoard, QuittingASeriesEarlyKeepsWhatWasWritten) {
     Technician technician({Technician::Turn{{}, "q"}});
     std::istream typed(&technician);
     cli::Console at_bench{out, err, typed, false, false};
-    cli::BoardCommand command{files.write_table("settings.tbl", file_image()).toStdString(), 3, {true, false}};
+    cli::BoardCommand command{files.write_table("settings.tbl", file_image()).toStdString(), 3, {true, false},
+                              {files.std_path("records")}};
     EXPECT_EQ(cli::run_board_command(PendingOp::Write, command, maker(), at_bench), cli::ExitStatus::Success);
     EXPECT_EQ(images_written(*board).size(), 1u);
     EXPECT_NE(out.str().find("1 of 3 pagers written.\nNext 1st capcode: 1235\n"), std::string::npos) << out.str();
