@@ -134,13 +134,21 @@ ExitStatus run_board_command(PendingOp op, const BoardCommand& command, const Bo
     CommandLineMain main(window, image);
     for (int k = 0; k < 2; ++k) main.set_auto_increase(k, command.auto_increase[static_cast<std::size_t>(k)]);
     Records records = command_records(command.records, console);
-    if (command.continue_series && !continue_series(records, command.file, main, console)) return ExitStatus::Refused;
+    std::unique_ptr<SeriesLedger> series;
+    if (op == PendingOp::Write && (command.continue_series || command.auto_increase[0] || command.auto_increase[1])) {
+        ExitStatus refused = ExitStatus::Success;
+        series = open_write_series(command.records.folder, command.file,
+                                   {command.series, command.continue_series, command.force, command.scan}, main,
+                                   console, refused);
+        if (!series) return refused;
+    }
     const std::unique_ptr<Board> board = make_board(main.working_image(), recording, progress);
     if (!board->find_at_start()) return ExitStatus::Failed;
     ProgrammingSession session(main, *board, messages, console);
     OperationRecords operation_records(records, recording, board->sequences(), main,
                                        recorded_place(*board, command.file, window.model()));
     session.set_observer(&operation_records);
+    session.set_series(series.get());
     switch (op) {
         case PendingOp::Read: {
             const ExitStatus read = session.read();

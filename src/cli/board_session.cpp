@@ -1,5 +1,6 @@
 #include "cli/board_session.h"
 
+#include "cli/graceful_stop.h"
 #include "image/capcode.h"
 #include "records/log_record.h"
 #include "operations/sequence_texts.h"
@@ -74,14 +75,24 @@ ExitStatus ProgrammingSession::verify() {
 }
 
 ExitStatus ProgrammingSession::write(int count) {
+    const GracefulStop stop;
     int written = 0;
     ExitStatus last = ExitStatus::Success;
     for (bool first = true; written < count; first = false) {
-        if (!first && !console_.wait_for_enter("Attach pager " + std::to_string(written + 1) + " of " +
-                                               std::to_string(count) + " and press Enter (q to stop): "))
+        if (!first && (GracefulStop::requested() ||
+                       !console_.wait_for_enter("Attach pager " + std::to_string(written + 1) + " of " +
+                                                std::to_string(count) + " and press Enter (q to stop): ")))
             break;
         if (last != ExitStatus::Success && !board_.find_again()) continue;
+        std::optional<CapcodeDeal> deal;
+        if (series_) {
+            bool stop_series = false;
+            deal = deal_pager(written + 1, count, last, stop_series);
+            if (stop_series) break;
+            if (!deal) continue;
+        }
         last = write_pager(written + 1, count);
+        if (deal) settle_pager(*deal, last == ExitStatus::Success);
         if (last == ExitStatus::Success) ++written;
     }
     if (count > 1) console_.result(std::to_string(written) + " of " + std::to_string(count) + " pagers written.");
@@ -89,7 +100,48 @@ ExitStatus ProgrammingSession::write(int count) {
         if (main_.auto_increase(k))
             console_.result(std::string("Next ") + kCapcodeNames[static_cast<std::size_t>(k)] + ": " +
                             main_.capcode_box_text(k));
+    if (GracefulStop::requested()) return ExitStatus::Interrupted;
     return written == count ? ExitStatus::Success : last;
+}
+
+std::optional<CapcodeDeal> ProgrammingSession::deal_pager(int number, int count, ExitStatus& refused, bool& stop) {
+    std::string serial;
+    if (series_->scanning()) {
+        const std::optional<std::string> scanned =
+            series_->scan_serial("pager " + std::to_string(number) + " of " + std::to_string(count), console_);
+        if (!scanned) {
+            stop = true;
+            return std::nullopt;
+        }
+        serial = *scanned;
+    }
+    try {
+        const DealOutcome outcome = series_->dealer().deal(board_.port(), serial);
+        if (outcome.exhausted) {
+            // The window has said it already when the last capcode was written.
+            if (messages_.count() == 0 || !messages_.shown_since(messages_.count() - 1, outcome.refusal))
+                messages_.message(outcome.refusal, MessageSink::Icon::Warning);
+            refused = ExitStatus::Refused;
+            stop = true;
+            return std::nullopt;
+        }
+        if (!outcome.deal) {
+            console_.trouble(outcome.refusal);
+            refused = ExitStatus::Refused;
+            return std::nullopt;
+        }
+        for (int k = 0; k < 2; ++k) {
+            if (!main_.auto_increase(k)) continue;
+            store_capcode(main_.working_image(), k, outcome.deal->capcodes[static_cast<std::size_t>(k)]);
+            main_.set_capcode_box_text(k, capcode_text(main_.working_image(), k));
+        }
+        return outcome.deal;
+    } catch (const LedgerError& error) {
+        console_.complaint(error.what());
+        refused = ExitStatus::Failed;
+        stop = true;
+        return std::nullopt;
+    }
 }
 
 ExitStatus ProgrammingSession::write_pager(int number, int count) {
@@ -100,6 +152,14 @@ ExitStatus ProgrammingSession::write_pager(int number, int count) {
     if (!waiting_for_write_) flow_.on_activated(PendingOp::Write);
     if (waiting_for_write_) flow_.on_write_clicked();
     return link_.op_failed() == 0 ? ExitStatus::Success : failure_since(mark);
+}
+
+void ProgrammingSession::settle_pager(const CapcodeDeal& deal, bool passed) {
+    try {
+        series_->dealer().settle(deal, passed);
+    } catch (const LedgerError& error) {
+        console_.complaint(error.what());
+    }
 }
 
 void ProgrammingSession::set_auto_label_text(int k, const std::string& text) {

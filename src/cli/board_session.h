@@ -12,6 +12,7 @@
 #include "cli/console.h"
 #include "cli/exit_status.h"
 #include "cli/headless_window.h"
+#include "cli/series_ledger.h"
 #include "link/lpt/lpt_link.h"
 #include "link/lpt/ppdev_port.h"
 #include "link/silent_views.h"
@@ -123,9 +124,16 @@ public:
 
     // Who keeps records of the operations; null for none.
     void set_observer(OperationObserver* observer) { flow_.set_observer(observer); }
+    // The series the pagers' capcodes are dealt from; null when none rises.
+    void set_series(SeriesLedger* series) { series_ = series; }
 
 private:
     ExitStatus write_pager(int number, int count);
+    // Deals the next pager's capcodes into the window's boxes and image;
+    // nothing (said why, `refused` set) when the pager may not be written,
+    // and `stop` set when no later pager may be either.
+    std::optional<CapcodeDeal> deal_pager(int number, int count, ExitStatus& refused, bool& stop);
+    void settle_pager(const CapcodeDeal& deal, bool passed);
     ExitStatus failure_since(std::size_t mark) const;
 
     void set_auto_label_visible(int k, bool visible) override { labels_[static_cast<std::size_t>(k)] = visible; }
@@ -142,6 +150,7 @@ private:
     ProgrammingFlow flow_;
     std::array<bool, 2> labels_{};
     bool waiting_for_write_ = false;
+    SeriesLedger* series_ = nullptr;
 };
 
 }  // namespace pagerprog::cli

@@ -11,6 +11,7 @@
 
 #include "cli/commands.h"
 #include "cli/gang_command.h"
+#include "cli/ledger_command.h"
 #include "cli/page_command.h"
 #include "cli/set_edits.h"
 #include "cli/table_file_fit.h"
@@ -47,16 +48,25 @@ struct Command {
     std::vector<std::pair<const char*, const char*>> files;  // positional name, description
     std::vector<OptionSpec> options;
     std::function<ExitStatus(const Arguments&, Console&)> run;
+    // The positional arguments may be left out (`ledger` alone, `ledger settle`).
+    bool files_optional = false;
 };
 
 constexpr OptionSpec kJson{"json", "Print JSON instead of text.", nullptr};
 constexpr OptionSpec kPort{"port", "The serial port of the board (for example /dev/ttyUSB0); without it every "
                                    "serial port the system lists is tried.", "port"};
 
-constexpr OptionSpec kRecords{"records", "Keep the records (production log, backups) in this folder instead of the "
-                                         "per-user one.", "dir"};
+constexpr OptionSpec kRecords{"records", "Keep the records (production log, backups, capcode ledger) in this folder "
+                                         "instead of the per-user one; a postgresql:// URL keeps the capcode ledger in "
+                                         "that database, shared by several stations.", "dir|url"};
 constexpr OptionSpec kTrace{"trace", "Write every exchange with the board to this file, one line each.", "file"};
 constexpr OptionSpec kForce{"force", "Take a file that is not 76 to 78 bytes long all the same.", nullptr};
+constexpr OptionSpec kSeriesForce{"force", "Take a file that is not 76 to 78 bytes long all the same, and deal capcodes "
+                                           "the series has dealt before (the pagers that had them no longer do).",
+                                  nullptr};
+constexpr OptionSpec kSeries{"series", "The capcode series to deal from (without it: the table file's name).", "name"};
+constexpr OptionSpec kScan{"scan", "Read each pager's serial number (a barcode scanner types it, ending with Enter) "
+                                   "before its write, and keep it with its capcodes.", nullptr};
 
 std::string text(const QString& s) { return s.toStdString(); }
 
@@ -135,7 +145,36 @@ GangCommand gang_command_of(const Arguments& args) {
     if (args.parser.isSet("auto-increase")) command.auto_increase = capcodes_to_raise(args.parser.value("auto-increase"));
     command.continue_series = args.parser.isSet("continue");
     command.records_folder = records_of(args).folder;
+    command.series = text(args.parser.value("series"));
+    command.force = args.parser.isSet("force");
+    command.scan = args.parser.isSet("scan");
     return command;
+}
+
+std::int32_t capcode_of(const QString& value, const char* option) {
+    bool ok = false;
+    const long long capcode = value.toLongLong(&ok);
+    if (!ok || capcode < 0 || capcode > 2097151) throw UsageError{std::string(option) + " takes a capcode, 0 to 2097151"};
+    return static_cast<std::int32_t>(capcode);
+}
+
+ExitStatus run_ledger_command(const Arguments& args, Console& console) {
+    const QStringList& words = args.files;
+    if (words.isEmpty()) {
+        LedgerQuery query{records_of(args), text(args.parser.value("series")), format_of(args),
+                          args.parser.isSet("history"), std::nullopt, std::nullopt};
+        if (args.parser.isSet("find")) query.serial = text(args.parser.value("find"));
+        if (args.parser.isSet("find-capcode")) query.capcode = capcode_of(args.parser.value("find-capcode"), "--find-capcode");
+        return run_ledger(query, console);
+    }
+    if (words[0] != "settle") throw UsageError{"ledger takes no word but settle"};
+    if (!args.parser.isSet("series") || !args.parser.isSet("capcode") || !args.parser.isSet("as"))
+        throw UsageError{"ledger settle needs --series NAME --capcode N --as passed|failed"};
+    const std::string as = text(args.parser.value("as"));
+    if (as != "passed" && as != "failed") throw UsageError{"--as takes passed or failed"};
+    return run_ledger_settle(records_of(args), text(args.parser.value("series")),
+                             capcode_of(args.parser.value("capcode"), "--capcode"),
+                             as == "passed" ? DealingState::Passed : DealingState::Failed, console);
 }
 
 const std::vector<Command>& commands() {
@@ -176,14 +215,18 @@ const std::vector<Command>& commands() {
          {{"file", "The table file to write."}},
          board_options({{"count", "Write N pagers, waiting for Enter before each after the first.", "N"},
                         {"auto-increase", "Raise the 1st, the 2nd or both capcodes by one after each pager.", "1,2"},
-                        {"continue", "Start from the capcodes after the last pager written successfully in the last "
-                                     "series of this table file, as the production log has it.", nullptr},
-                        kForce}),
+                        {"continue", "Start from the capcodes after the highest the series has dealt, as the capcode "
+                                     "ledger has it (capcodes that failed and were never written since go first).",
+                         nullptr},
+                        kSeries, kScan, kSeriesForce}),
          [](const Arguments& a, Console& c) {
              BoardCommand command{text(a.files[0])};
              if (a.parser.isSet("count")) command.count = positive_count(a.parser.value("count"), "--count takes a whole number of pagers, 1 or more");
              if (a.parser.isSet("auto-increase")) command.auto_increase = capcodes_to_raise(a.parser.value("auto-increase"));
              command.continue_series = a.parser.isSet("continue");
+             command.series = text(a.parser.value("series"));
+             command.force = a.parser.isSet("force");
+             command.scan = a.parser.isSet("scan");
              return on_table_file(a, c, [&] { return run_board(PendingOp::Write, a, command, c); });
          }},
         {"gang", "Write and verify a pager on every board at once, round after round, the capcodes rising "
@@ -193,9 +236,8 @@ const std::vector<Command>& commands() {
                     "every serial port the system lists that answers.", "P1,P2,..."},
           {"rounds", "Program N rounds, waiting for Enter before each after the first.", "N"},
           {"auto-increase", "Raise the 1st, the 2nd or both capcodes by one from pager to pager.", "1,2"},
-          {"continue", "Go on with the series of this table file where the production log says it stopped.",
-           nullptr},
-          kForce, kRecords},
+          {"continue", "Go on with the series where the capcode ledger says it stopped.", nullptr},
+          kSeries, kScan, kSeriesForce, kRecords},
          [](const Arguments& a, Console& c) {
              return on_table_file(a, c, [&] { return run_gang(gang_command_of(a), c); });
          }},
@@ -215,6 +257,18 @@ const std::vector<Command>& commands() {
                                           : 10;
              return run_log(records_of(a), last, format_of(a), c);
          }},
+        {"ledger", "Show the capcode series: next capcodes, pagers passed, failed and unsettled; `ledger settle` "
+                   "settles an unsettled capcode by hand.",
+         {{"settle", "settle: settle --capcode of --series by hand, --as passed or failed."}},
+         {{"series", "Only this series (with settle: the series of the capcode).", "name"},
+          {"history", "List every dealing in order.", nullptr},
+          {"find", "The dealings of the pager with this serial number.", "serial"},
+          {"find-capcode", "The dealings of this capcode.", "N"},
+          {"capcode", "settle: the capcode to settle.", "N"},
+          {"as", "settle: passed or failed.", "state"},
+          kJson, kRecords},
+         run_ledger_command,
+         true},
         {"page", "Make the test page of a table file's pager (its enabled capcodes, baud rate and polarity) as a "
                  "WAV file for a transmitter.",
          {{"file", "The table file (*.tbl) of the pager."}},
@@ -317,7 +371,8 @@ int run_cli(const QStringList& arguments, Console& console) {
         return exit_code(ExitStatus::Success);
     }
     Arguments args{parser, parser.positionalArguments().mid(1)};
-    if (args.files.size() != static_cast<qsizetype>(command->files.size()))
+    const bool files_left_out = command->files_optional && args.files.isEmpty();
+    if (!files_left_out && args.files.size() != static_cast<qsizetype>(command->files.size()))
         return usage(console, std::string(command->name) + " takes " + std::to_string(command->files.size()) +
                                   " file name" + (command->files.size() == 1 ? "" : "s"),
                      command->name);

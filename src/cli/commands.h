@@ -26,7 +26,10 @@ struct BoardCommand {
     int count = 1;     // write: pagers in the series
     std::array<bool, 2> auto_increase{};
     RecordsOptions records{};
-    bool continue_series = false;  // write: from where the last series of this file stopped
+    bool continue_series = false;  // write: after the highest capcode the series has dealt
+    std::string series;            // write: the series' name; empty: the table file's
+    bool force = false;            // write: deal capcodes the series has dealt before
+    bool scan = false;             // write: read each pager's serial number before its write
 };
 
 // `log`: the last `count` entries of the production log; lines it cannot

@@ -52,6 +52,16 @@ bool Console::wait_for_enter(std::string_view prompt) {
     return answer != "q" && answer != "Q";
 }
 
+std::optional<std::string> Console::read_line(std::string_view prompt) {
+    clear_progress();
+    if (in_is_terminal_) err_ << prompt << std::flush;
+    std::string line;
+    if (!read_answer(line)) return std::nullopt;
+    const auto first = line.find_first_not_of(" \t\r");
+    const auto last = line.find_last_not_of(" \t\r");
+    return first == std::string::npos ? std::string() : line.substr(first, last - first + 1);
+}
+
 // Keeps at most kLongestAnswer characters of the line and skips the rest
 // unstored, so a line without end cannot grow the program.
 bool Console::read_answer(std::string& answer) {

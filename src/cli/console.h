@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,9 @@ public:
     // Asks at the terminal (when there is one) and waits for a line; false
     // when the input has ended or the answer is "q".
     bool wait_for_enter(std::string_view prompt);
+    // Asks (at a terminal) and reads one line, as a barcode scanner types
+    // it, without its surrounding blanks; nothing when the input has ended.
+    std::optional<std::string> read_line(std::string_view prompt);
 
     // The longest answer to a prompt that is kept; the prompts need one letter.
     static constexpr std::size_t kLongestAnswer = 64;

@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <deque>
-#include <set>
+#include <mutex>
 
+#include "cli/graceful_stop.h"
 #include "cli/headless_window.h"
 #include "gang/board_roster.h"
-#include "gang/capcode_series.h"
 #include "image/capcode.h"
 #include "link/usb/qt_serial_port_list.h"
 #include "link/usb/usb_link.h"
@@ -49,9 +49,10 @@ ExitStatus failure_of(const BoardWrite& write) {
 
 class GangSession {
 public:
-    // The pagers get `image` with the capcodes of `series`.
+    // The pagers get `image` with the capcodes `series` deals; without a
+    // series (no capcode rises) every pager gets the file's own.
     GangSession(const GangCommand& command, const GangParts& parts, Console& console, ConsoleMessages& messages,
-                const PagerImage& image, const CapcodeSeries& series, Records& records, LogRecord logged,
+                const PagerImage& image, SeriesLedger* series, Records& records, LogRecord logged,
                 const SynthSettings& synth)
         : command_(command),
           parts_(parts),
@@ -67,11 +68,15 @@ public:
 
 private:
     std::vector<std::string> boards_answering();
-    void run_round(const std::vector<std::string>& boards);
+    // False when the round could not be dealt at all (the ledger is gone).
+    bool run_round(const std::vector<std::string>& boards);
+    std::vector<CapcodeDeal> deal_round(const std::vector<std::string>& boards);
+    void finish_pager(const CapcodeDeal& deal, const BoardWrite& write);
     void report(const CapcodeDeal& deal, const BoardWrite& write);
     void log(const CapcodeDeal& deal, const BoardWrite& write);
     void draw_progress(const std::vector<CapcodeDeal>& deals, const std::deque<SharedProgress>& progress) const;
     void show_next_capcodes();
+    std::array<bool, 2> rising() const;
     PagerImage image_for(const CapcodePair& capcodes) const;
 
     const GangCommand& command_;
@@ -79,29 +84,35 @@ private:
     Console& console_;
     ConsoleMessages& messages_;
     const PagerImage image_;
-    CapcodeSeries series_;
+    SeriesLedger* series_;
     Records& records_;
     // What every pager's log line shares.
     const LogRecord logged_;
     // The window's synthesizer settings, for the frequency the log names.
     const SynthSettings synth_;
     BoardRoster roster_;
+    // The boards' threads settle and log each pager as it ends.
+    std::mutex finishing_;
+    std::string ledger_trouble_;
     int written_ = 0;
     int rounds_run_ = 0;
     ExitStatus last_failure_ = ExitStatus::Success;
     bool last_round_without_boards_ = false;
+    // The series has no capcode left for a board.
+    bool exhausted_ = false;
 };
 
 ExitStatus GangSession::run() {
+    const GracefulStop stop;
     if (command_.continue_series) {
-        console_.result("Continuing the series of " + logged_.table_file + ":");
+        console_.result("Continuing the series of " + series_->dealer().run().series + ":");
         show_next_capcodes();
     }
     const int rounds = command_.rounds;
-    for (int round = 1; round <= rounds; ++round) {
-        if (round > 1 && !console_.wait_for_enter("Attach a pager to every board for round " + std::to_string(round) +
-                                                  " of " + std::to_string(rounds) +
-                                                  " and press Enter (q to stop): "))
+    for (int round = 1; round <= rounds && !exhausted_; ++round) {
+        if (round > 1 && (GracefulStop::requested() ||
+                          !console_.wait_for_enter("Attach a pager to every board for round " + std::to_string(round) +
+                                                   " of " + std::to_string(rounds) + " and press Enter (q to stop): ")))
             break;
         const std::vector<std::string> boards = boards_answering();
         // No board at the start is the single write's "no board": nothing to do.
@@ -117,14 +128,17 @@ ExitStatus GangSession::run() {
             last_failure_ = ExitStatus::Failed;
             continue;
         }
-        run_round(boards);
+        if (!run_round(boards)) return ExitStatus::Failed;
+        if (GracefulStop::requested()) break;
     }
     if (rounds > 1) {
         console_.result(std::to_string(written_) + " pagers written in " + std::to_string(rounds_run_) + " rounds.");
         show_next_capcodes();
     }
-    const bool complete = series_.kept().empty() && series_.orphaned().empty() && !last_round_without_boards_;
-    return complete ? ExitStatus::Success : last_failure_;
+    if (GracefulStop::requested()) return ExitStatus::Interrupted;
+    if (exhausted_) return ExitStatus::Refused;
+    const bool unwritten = series_ && (!series_->dealer().kept().empty() || !series_->dealer().orphaned().empty());
+    return unwritten || last_round_without_boards_ ? last_failure_ : ExitStatus::Success;
 }
 
 // The boards known from earlier rounds and those that answer the query now,
@@ -140,35 +154,103 @@ std::vector<std::string> GangSession::boards_answering() {
     return roster_.boards(listed);
 }
 
-void GangSession::run_round(const std::vector<std::string>& boards) {
-    std::vector<std::string> warnings;
-    const std::vector<CapcodeDeal> deals = series_.deal(boards, warnings);
-    for (const std::string& warning : warnings) messages_.message(warning, MessageSink::Icon::Warning);
+// Each board's capcodes, reserved in the ledger before any pager is touched;
+// a board refused (its pager's serial is in the series, or the series has
+// no capcode left) sits the round out.
+std::vector<CapcodeDeal> GangSession::deal_round(const std::vector<std::string>& boards) {
+    std::vector<CapcodeDeal> deals;
+    if (!series_) {
+        const CapcodePair own = {capcode_value(image_, 0), capcode_value(image_, 1)};
+        for (const std::string& port : boards) deals.push_back({port, own, 0});
+        return deals;
+    }
+    CapcodeDealer& dealer = series_->dealer();
+    dealer.start_round(boards);
+    try {
+        for (const std::string& port : boards) {
+            std::string serial;
+            if (series_->scanning()) {
+                const std::optional<std::string> scanned = series_->scan_serial("the pager on " + port, console_);
+                if (!scanned) break;
+                serial = *scanned;
+            }
+            const DealOutcome outcome = dealer.deal(port, serial);
+            if (outcome.exhausted) {
+                messages_.message(outcome.refusal, MessageSink::Icon::Warning);
+                exhausted_ = true;
+                break;
+            }
+            if (!outcome.deal) {
+                console_.trouble(port + ": " + outcome.refusal);
+                last_failure_ = ExitStatus::Refused;
+                continue;
+            }
+            deals.push_back(*outcome.deal);
+        }
+    } catch (const LedgerError& error) {
+        // Nothing is written on capcodes the ledger may not know of.
+        console_.complaint(error.what());
+        for (const CapcodeDeal& deal : deals) {
+            try {
+                dealer.give_back(deal);
+            } catch (const LedgerError&) {
+                // They stay reserved; the next run names them.
+            }
+        }
+        throw;
+    }
+    return deals;
+}
 
+bool GangSession::run_round(const std::vector<std::string>& boards) {
+    std::vector<CapcodeDeal> deals;
+    try {
+        deals = deal_round(boards);
+    } catch (const LedgerError&) {
+        return false;
+    }
     std::deque<SharedProgress> progress(deals.size());
     std::vector<BoardWrite> writes(deals.size());
     on_board_threads(
         deals.size(),
         [&](std::size_t i) {
             writes[i] = write_and_verify(deals[i].port, image_for(deals[i].capcodes), progress[i], parts_.time);
+            finish_pager(deals[i], writes[i]);
         },
         [&] { draw_progress(deals, progress); }, kProgressTickMs);
 
     int passed = 0;
     for (std::size_t i = 0; i < deals.size(); ++i) {
         report(deals[i], writes[i]);
-        log(deals[i], writes[i]);
-        series_.settle(deals[i].port, writes[i].passed);
         if (writes[i].lost) roster_.record_lost(deals[i].port);
         if (writes[i].passed)
             ++passed;
         else
             last_failure_ = failure_of(writes[i]);
     }
+    if (!ledger_trouble_.empty()) {
+        console_.complaint(ledger_trouble_);
+        ledger_trouble_.clear();
+    }
     written_ += passed;
     console_.result("Round " + std::to_string(rounds_run_) + ": " + std::to_string(passed) + " of " +
                     std::to_string(deals.size()) + " pagers written.");
     show_next_capcodes();
+    return true;
+}
+
+// As soon as a board's pager is verified: its outcome goes into the ledger
+// and the production log, whatever the other boards are doing.
+void GangSession::finish_pager(const CapcodeDeal& deal, const BoardWrite& write) {
+    const std::lock_guard<std::mutex> one_at_a_time(finishing_);
+    if (series_) {
+        try {
+            series_->dealer().settle(deal, write.passed);
+        } catch (const LedgerError& error) {
+            ledger_trouble_ = error.what();
+        }
+    }
+    log(deal, write);
 }
 
 // What the board's pager came to, in the window's words.
@@ -213,61 +295,30 @@ void GangSession::draw_progress(const std::vector<CapcodeDeal>& deals,
 
 // The capcodes still to be written, then (the last lines) those to continue with.
 void GangSession::show_next_capcodes() {
-    const std::array<bool, 2> rising = {series_.rising(0), series_.rising(1)};
-    if (!rising[0] && !rising[1]) return;
-    for (const auto& [port, capcodes] : series_.kept())
+    const std::array<bool, 2> rising = this->rising();
+    if (!series_ || (!rising[0] && !rising[1])) return;
+    const CapcodeDealer& dealer = series_->dealer();
+    for (const auto& [port, capcodes] : dealer.kept())
         console_.result(port + " keeps " + capcodes_text(capcodes, rising) + " for its next round");
-    for (const CapcodePair& capcodes : series_.orphaned())
+    for (const CapcodePair& capcodes : dealer.orphaned())
         console_.result(capcodes_text(capcodes, rising) + " still to be written");
-    for (int k = 0; k < 2; ++k) {
-        const auto i = static_cast<std::size_t>(k);
-        if (series_.rising(k)) console_.result(std::string("Next ") + kCapcodeNames[i] + ": " + std::to_string(series_.next()[i]));
-    }
+    for (std::size_t k = 0; k < 2; ++k)
+        if (rising[k]) console_.result(std::string("Next ") + kCapcodeNames[k] + ": " + std::to_string(dealer.next()[k]));
+}
+
+std::array<bool, 2> GangSession::rising() const {
+    return series_ ? series_->dealer().run().rising : std::array<bool, 2>{};
 }
 
 // The file's image with the capcodes the series gave this pager.
 PagerImage GangSession::image_for(const CapcodePair& capcodes) const {
     PagerImage image = image_;
     for (int k = 0; k < 2; ++k)
-        if (series_.rising(k)) store_capcode(image, k, capcodes[static_cast<std::size_t>(k)]);
+        if (rising()[static_cast<std::size_t>(k)]) store_capcode(image, k, capcodes[static_cast<std::size_t>(k)]);
     return image;
 }
 
 }  // namespace
-
-std::optional<GangContinuation> gang_continuation(const LogReading& log, std::string_view table_file) {
-    const std::optional<SeriesPoint> point = series_continuation(log, table_file);
-    if (!point) return std::nullopt;
-    GangContinuation continuation{*point, {}};
-    std::vector<const LogRecord*> series;
-    for (const LogRecord& record : log.records)
-        if (record.in_series() && record.table_file == table_file) series.push_back(&record);
-    // What a pager of the series got, as far as the series sets it.
-    const auto rising_of = [&](const LogRecord& record) {
-        CapcodePair capcodes{};
-        for (std::size_t k = 0; k < 2; ++k)
-            if (point->auto_increase[k]) capcodes[k] = record.capcodes[k].value;
-        return capcodes;
-    };
-    std::set<CapcodePair> written;
-    for (const LogRecord* record : series) {
-        if (!record->ok()) continue;
-        written.insert(rising_of(*record));
-        for (std::size_t k = 0; k < 2; ++k)
-            if (point->auto_increase[k])
-                continuation.point.next[k] = std::max(continuation.point.next[k], record->capcodes[k].value + 1);
-    }
-    // The series stops at the largest capcode, as single writing does.
-    for (std::int32_t& next : continuation.point.next) next = std::min(next, kCapcodeMaxEntry);
-    std::set<CapcodePair> owed;
-    for (const LogRecord* record : series) {
-        if (record->ok() || written.contains(rising_of(*record))) continue;
-        CapcodePair capcodes = {record->capcodes[0].value, record->capcodes[1].value};
-        if (owed.insert(rising_of(*record)).second) continuation.unwritten.push_back(capcodes);
-    }
-    std::sort(continuation.unwritten.begin(), continuation.unwritten.end());
-    return continuation;
-}
 
 ExitStatus run_gang_command(const GangCommand& command, const GangParts& parts, Console& console) {
     ConsoleMessages messages(console);
@@ -281,30 +332,27 @@ ExitStatus run_gang_command(const GangCommand& command, const GangParts& parts, 
                     [&console](const std::string& why) { console.trouble(why); });
     const std::string table_file = QFileInfo(QString::fromStdString(command.file)).fileName().toStdString();
 
-    CapcodePair first = {capcode_value(opened.as_stored, 0), capcode_value(opened.as_stored, 1)};
-    std::array<bool, 2> rising = command.auto_increase;
-    std::optional<GangContinuation> continuation;
-    if (command.continue_series) {
-        continuation = gang_continuation(records.read_log(), table_file);
-        if (!continuation) {
-            console.complaint("the production log " + records.log_path().toStdString() + " holds no series from " +
-                              table_file);
-            return ExitStatus::Failed;
-        }
-        if (!rising[0] && !rising[1]) rising = continuation->point.auto_increase;
-        for (std::size_t k = 0; k < 2; ++k)
-            if (rising[k]) first[k] = continuation->point.next[k];
+    std::unique_ptr<SeriesLedger> series;
+    if (command.continue_series || command.auto_increase[0] || command.auto_increase[1]) {
+        SeriesRun run;
+        run.series = series_name({command.series}, table_file);
+        run.table_file = table_file;
+        run.first = {capcode_value(opened.as_stored, 0), capcode_value(opened.as_stored, 1)};
+        run.rising = command.auto_increase;
+        run.continue_series = command.continue_series;
+        run.force = command.force;
+        ExitStatus refused = ExitStatus::Success;
+        series = SeriesLedger::open(command.records_folder, run, command.scan, console, refused);
+        if (!series) return refused;
     }
 
     LogRecord logged;
     logged.operation = kLoggedGangPager;
     logged.link = "USB";
     logged.table_file = table_file;
-    logged.auto_increase = rising;
-    CapcodeSeries series(first, rising);
-    if (continuation) series.take_back(continuation->unwritten);
-    GangSession session(command, parts, console, messages, opened.as_stored, series, records,
-                        logged, {window.model().band(), window.model().channel_khz(), window.model().pll_mutl(), {}});
+    logged.auto_increase = series ? series->dealer().run().rising : std::array<bool, 2>{};
+    GangSession session(command, parts, console, messages, opened.as_stored, series.get(), records, logged,
+                        {window.model().band(), window.model().channel_khz(), window.model().pll_mutl(), {}});
     return session.run();
 }
 

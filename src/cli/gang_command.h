@@ -11,10 +11,9 @@
 
 #include "cli/console.h"
 #include "cli/exit_status.h"
-#include "gang/capcode_series.h"
+#include "cli/series_ledger.h"
 #include "gang/qt_gang_boards.h"
 #include "link/usb/serial_port.h"
-#include "records/log_reader.h"
 #include "ui/link_kind.h"
 
 namespace pagerprog::cli {
@@ -26,11 +25,13 @@ struct GangCommand {
     std::vector<std::string> ports;
     int rounds = 1;
     std::array<bool, 2> auto_increase{};
-    // Start from the capcodes that come next after the series of this table
-    // file in the production log.
+    // Go on after the highest capcode the series has dealt, as the ledger has it.
     bool continue_series = false;
-    // The records folder; empty: the one every program uses by default.
+    // The records folder or ledger URL; empty: the one every program uses by default.
     std::string records_folder;
+    std::string series;  // empty: the table file's name
+    bool force = false;  // deal capcodes the series has dealt before
+    bool scan = false;   // read each pager's serial number before the round
 };
 
 // Where the boards may sit, and how each board's thread gets its clock and pump.
@@ -38,18 +39,6 @@ struct GangParts {
     SerialPortList& ports;
     BoardTimeMaker time;
 };
-
-// Where a series of `table_file` stopped, as the production log tells it.
-struct GangContinuation {
-    // The capcodes after the highest written. A gang writes its pagers in
-    // port order and gives a failed board's capcodes to it in a later round,
-    // so the last line of a series is not always its highest.
-    SeriesPoint point;
-    // Capcodes of the series that failed and were never written since,
-    // lowest first: the first boards of the next round take them.
-    std::vector<CapcodePair> unwritten;
-};
-std::optional<GangContinuation> gang_continuation(const LogReading& log, std::string_view table_file);
 
 ExitStatus run_gang_command(const GangCommand& command, const GangParts& parts, Console& console);
 

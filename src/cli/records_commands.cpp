@@ -59,28 +59,31 @@ Records command_records(const RecordsOptions& options, Console& console) {
                    [&console](const std::string& why) { console.trouble(why); });
 }
 
-bool continue_series(const Records& records, const std::string& file, CommandLineMain& main, Console& console) {
-    const LogReading log = read_log_naming_skipped(records, console);
-    const auto point = series_continuation(log, file_name(file));
-    if (!point) {
-        console.complaint("no series written from " + file_name(file) + " in " + records.log_path().toStdString());
-        return false;
-    }
-    const bool own_choice = main.auto_increase(0) || main.auto_increase(1);
+std::unique_ptr<SeriesLedger> open_write_series(const std::string& records, const std::string& file,
+                                                const SeriesOptions& options, CommandLineMain& main, Console& console,
+                                                ExitStatus& status) {
+    SeriesRun run;
+    run.table_file = file_name(file);
+    run.series = series_name(options, run.table_file);
+    run.first = {capcode_value(main.working_image(), 0), capcode_value(main.working_image(), 1)};
+    run.rising = {main.auto_increase(0), main.auto_increase(1)};
+    run.continue_series = options.continue_series;
+    run.force = options.force;
+    std::unique_ptr<SeriesLedger> series = SeriesLedger::open(records, run, options.scan, console, status);
+    if (!series || !options.continue_series) return series;
+    const CapcodeDealer& dealer = series->dealer();
+    // The first pager of the run gets a capcode left unwritten, or the next fresh one.
+    const CapcodePair first = dealer.orphaned().empty() ? dealer.next() : dealer.orphaned().front();
     for (int k = 0; k < 2; ++k) {
         const auto i = static_cast<std::size_t>(k);
-        if (!own_choice) main.set_auto_increase(k, point->auto_increase[i]);
-        if (!point->auto_increase[i]) continue;
-        if (point->next[i] > kCapcodeMaxEntry) {
-            console.complaint(std::string("the series has used its last ") + kCapcodeNames[i]);
-            return false;
-        }
-        store_capcode(main.working_image(), k, point->next[i]);
+        main.set_auto_increase(k, dealer.run().rising[i]);
+        if (!dealer.run().rising[i]) continue;
+        store_capcode(main.working_image(), k, std::min(first[i], kCapcodeMaxEntry));
         main.set_capcode_box_text(k, capcode_text(main.working_image(), k));
-        console.result(std::string("Continuing the series of ") + file_name(file) + ": " + kCapcodeNames[i] + " " +
-                       main.capcode_box_text(k));
+        console.result(std::string("Continuing the series of ") + dealer.run().series + ": " + kCapcodeNames[i] + " " +
+                       std::to_string(first[i]));
     }
-    return true;
+    return series;
 }
 
 RecordedPlace recorded_place(const Board& board, const std::string& file, const Form1Model& window) {

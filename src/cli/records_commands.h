@@ -7,6 +7,7 @@
 #include "cli/board_session.h"
 #include "cli/console.h"
 #include "cli/records_options.h"
+#include "cli/series_ledger.h"
 #include "records/operation_records.h"
 #include "records/qt_records.h"
 #include "ui/form1_model.h"
@@ -17,11 +18,13 @@ namespace pagerprog::cli {
 // on standard error.
 Records command_records(const RecordsOptions& options, Console& console);
 
-// Sets the capcodes that come after the last pager written successfully in
-// the last series of `file`, and that series' auto-increase unless the
-// command gave its own; false (said why) when the log has no such series or
-// its next capcode would be too large.
-bool continue_series(const Records& records, const std::string& file, CommandLineMain& main, Console& console);
+// The series a write deals its capcodes from, opened in the ledger of the
+// records in force: when continuing, the window's boxes show where it goes
+// on, and its auto-increase is the series' unless the command gave its own.
+// Nothing (`status` set, why said) when the run may not start.
+std::unique_ptr<SeriesLedger> open_write_series(const std::string& records, const std::string& file,
+                                                const SeriesOptions& options, CommandLineMain& main, Console& console,
+                                                ExitStatus& status);
 
 RecordedPlace recorded_place(const Board& board, const std::string& file, const Form1Model& window);
 

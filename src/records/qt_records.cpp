@@ -7,14 +7,20 @@
 
 #include "frequency/band_recognition.h"
 #include "records/log_file.h"
+#include "records/records_location.h"
 #include "ui/table_file.h"
 
 namespace pagerprog {
 
+QString records_setting(const QString& option) {
+    return option.isEmpty() ? qEnvironmentVariable(kRecordsEnvironment) : option;
+}
+
 QString records_folder(const QString& option) {
-    if (!option.isEmpty()) return option;
-    const QString from_environment = qEnvironmentVariable(kRecordsEnvironment);
-    if (!from_environment.isEmpty()) return from_environment;
+    // A database URL holds the capcode ledger only: the log and the backups
+    // stay in the folder the program uses without one.
+    if (const QString setting = records_setting(option); !setting.isEmpty() && !is_database_url(setting.toStdString()))
+        return setting;
     // Both programs keep one set of records: the application data folder is
     // the one of "pagerprog", whichever of them asks.
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/pagerprog");

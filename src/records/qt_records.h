@@ -25,7 +25,12 @@ inline constexpr const char* kBackupsFolderName = "backups";
 // environment variable, without that the application data folder of the
 // program "pagerprog" (on Linux ~/.local/share/pagerprog), the same for the
 // window and the command line.
+// A `postgresql://` URL (as option or in the environment) moves the capcode
+// ledger to that database; the folder is then the one without either.
 QString records_folder(const QString& option = {});
+// The --records value in force: the option, else the environment's; empty
+// for neither.
+QString records_setting(const QString& option = {});
 
 class Records {
 public:

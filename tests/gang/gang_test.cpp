@@ -9,11 +9,17 @@
 #include <array>
 #include <map>
 #include <regex>
+#include <set>
+
+#include <signal.h>
+
+#include <QThread>
 
 #include "cli/cli_test_support.h"
 #include "cli/gang_command.h"
 #include "image/capcode.h"
 #include "image/default_image.h"
+#include "ledger/sqlite_ledger.h"
 #include "link/usb/port_list.h"
 #include "records/log_reader.h"
 #include "records/qt_records.h"
@@ -72,7 +78,7 @@ std::vector<std::int32_t> capcodes_written(const UsbBoardSim& board, int k = 0) 
 }
 
 class Gang : public ::testing::Test {
-protected:
+public:
     void SetUp() override {
         std::vector<std::string> paths;
         for (const char* name : kNames) {
@@ -175,7 +181,8 @@ TEST_P(OneBoardFails, TheOthersFinishAndItsCapcodesAreReissuedToIt) {
         << transcript.str();
     EXPECT_NE(transcript.str().find("11 pagers written in 4 rounds.\nNext 1st capcode: 1011\n"), std::string::npos);
 
-    // Every pager is a line of the production log, with its port.
+    // Every pager is a line of the production log, with its port, written as
+    // its board finishes (so in the order the boards finish within a round).
     std::vector<Pager> logged;
     const LogReading log = read_log_file(files.std_path("records/log.csv"));
     for (const LogRecord& record : log.records) {
@@ -186,7 +193,13 @@ TEST_P(OneBoardFails, TheOthersFinishAndItsCapcodesAreReissuedToIt) {
     }
     std::vector<Pager> shown = pagers_in(transcript.str());
     for (Pager& p : shown) p.round = 0;
-    EXPECT_EQ(logged, shown);
+    const auto in_order = [](std::vector<Pager> pagers) {
+        std::stable_sort(pagers.begin(), pagers.end(), [](const Pager& x, const Pager& y) {
+            return std::tie(x.port, x.capcode) < std::tie(y.port, y.capcode);
+        });
+        return pagers;
+    };
+    EXPECT_EQ(in_order(logged), in_order(shown));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -225,17 +238,18 @@ TEST_F(Gang, NoBoardAtTheStartIsTheSingleWritesNoBoard) {
 
 class CapcodeLimit : public Gang, public ::testing::WithParamInterface<int> {};
 
-TEST_P(CapcodeLimit, StopsInTheMiddleOfARoundAsSingleWritingStops) {
+// The largest capcode goes into one pager only: the board after it gets
+// none, with the single write's warning, and the run says it stopped short.
+TEST_P(CapcodeLimit, IsDealtOnceAndStopsTheSeriesInTheMiddleOfARound) {
     const int k = GetParam();
-    ASSERT_EQ(run(command(1, k, 2097150)), 0) << transcript.str();
+    ASSERT_EQ(run(command(2, k, 2097150)), 1) << transcript.str();
     const std::string ok = "Write Success!";
     EXPECT_EQ(pagers_in(transcript.str(), k),
-              (std::vector<Pager>{{1, path("a"), 2097150, ok}, {1, path("b"), 2097151, ok}, {1, path("c"), 2097151, ok}}));
+              (std::vector<Pager>{{1, path("a"), 2097150, ok}, {1, path("b"), 2097151, ok}}));
     const std::string warning = capcode_limit_warning(k) + "\n";
-    const std::string name = k == 0 ? "1st" : "2nd";
-    EXPECT_NE(transcript.str().find("Round 1 of 1:\n" + warning + warning), std::string::npos) << transcript.str();
-    EXPECT_TRUE(transcript.str().ends_with("Next " + name + " capcode: 2097151\n")) << transcript.str();
-    EXPECT_EQ(capcode_value(board("c").pager(), k), 2097151);
+    EXPECT_NE(transcript.str().find("Round 1 of 2:\n" + warning), std::string::npos) << transcript.str();
+    EXPECT_EQ(transcript.str().find("Round 2"), std::string::npos) << "no round after the last capcode";
+    EXPECT_TRUE(capcodes_written(board("c")).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(FirstAndSecond, CapcodeLimit, ::testing::Values(0, 1));
@@ -290,8 +304,8 @@ TEST_F(Gang, ContinueFirstWritesWhatTheLastRunLeftUnwritten) {
 TEST_F(Gang, ContinueWithoutASeriesInTheLogWritesNothing) {
     cli::GangCommand c = command(1);
     c.continue_series = true;
-    EXPECT_EQ(run(c), 3);
-    EXPECT_NE(transcript.str().find("holds no series from settings.tbl"), std::string::npos) << transcript.str();
+    EXPECT_EQ(run(c), 1);
+    EXPECT_NE(transcript.str().find("holds no series settings.tbl"), std::string::npos) << transcript.str();
     EXPECT_TRUE(capcodes_written(board("a")).empty());
 }
 
@@ -316,6 +330,217 @@ TEST_F(Gang, TheProgramWritesEveryBoardAndSaysWhatFailed) {
     EXPECT_EQ(gang.err, path("b") + ": 1st capcode 1001, 2nd capcode " + second + ": Write error!\n");
     EXPECT_EQ(capcode_value(board("c").pager(), 0), 1002);
     EXPECT_EQ(read_log_file(files.std_path("records/log.csv")).records.size(), 3u);
+}
+
+// ------------------------------------------------------------------ the ledger
+// The ways a series could give one capcode to two pagers, each tried as a
+// technician would, judged from what the boards were sent.
+
+// The capcodes of every write the boards completed, each pager once.
+std::multiset<std::int32_t> every_pager(Gang& gang) {
+    std::multiset<std::int32_t> all;
+    for (const char* name : kNames)
+        for (std::int32_t capcode : capcodes_written(gang.board(name))) all.insert(capcode);
+    return all;
+}
+
+bool no_capcode_twice(const std::multiset<std::int32_t>& pagers) {
+    return std::adjacent_find(pagers.begin(), pagers.end()) == pagers.end();
+}
+
+// The program started, not waited for: for runs at once and for Ctrl-C.
+class StartedProgram {
+public:
+    StartedProgram(const QStringList& arguments, const QByteArray& typed = {}) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("ASAN_OPTIONS", "detect_leaks=0");
+        process_.setProcessEnvironment(environment);
+        process_.start(QStringLiteral(PAGERPROG_CLI_EXE), arguments);
+        EXPECT_TRUE(process_.waitForStarted());
+        process_.write(typed);
+        process_.closeWriteChannel();
+    }
+    void signal(int number) { ::kill(static_cast<pid_t>(process_.processId()), number); }
+    ProgramRun finish() {
+        EXPECT_TRUE(process_.waitForFinished(120000));
+        return {process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1,
+                process_.readAllStandardOutput().toStdString(), process_.readAllStandardError().toStdString()};
+    }
+
+private:
+    QProcess process_;
+};
+
+std::vector<Dealing> ledger_of(const Gang& gang) {
+    return SqliteLedger(gang.files.std_path("records") + "/ledger.sqlite").dealings("");
+}
+
+int count_in(const std::vector<Dealing>& dealings, DealingState state) {
+    return static_cast<int>(std::count_if(dealings.begin(), dealings.end(), [&](const Dealing& d) { return d.state == state; }));
+}
+
+// 1. The last board fails its verify; --continue must not deal the capcodes
+//    after it to pagers that already hold them.
+TEST_F(Gang, ContinuingAfterTheLastBoardFailedItsVerifyDealsNoCapcodeTwice) {
+    board("c").set_fault(UsbBoardFault::ChangedReadByte);
+    ASSERT_EQ(run(command(1)), 1) << transcript.str();
+    board("c").set_fault(UsbBoardFault::None);
+    cli::GangCommand again = command(1, 0, 1);
+    again.continue_series = true;
+    ASSERT_EQ(run(again), 0) << transcript.str();
+    EXPECT_EQ(capcodes_written(board("a")), (std::vector<std::int32_t>{1000, 1002}));
+    EXPECT_EQ(capcodes_written(board("b")), (std::vector<std::int32_t>{1001, 1003}));
+    EXPECT_EQ(capcodes_written(board("c")), (std::vector<std::int32_t>{1002, 1004})) << "1002 first failed there";
+    const std::vector<Dealing> dealt = ledger_of(*this);
+    EXPECT_EQ(count_in(dealt, DealingState::Passed), 5);
+    EXPECT_EQ(count_in(dealt, DealingState::Failed), 1);
+}
+
+// 2. A gang's log ends on a lower capcode than its highest; a single write
+//    continuing the series goes on after the highest.
+TEST_F(Gang, AWriteContinuingAGangsSeriesGoesOnAfterItsHighestCapcode) {
+    board("c").set_fault(UsbBoardFault::WrongAck);
+    ASSERT_EQ(run(command(2), {{[&] { board("c").set_fault(UsbBoardFault::None); }, ""}}), 0) << transcript.str();
+    const QString file = QString::fromStdString(command(1).file);
+    const ProgramRun write = run_program({"write", file, "--continue", "--count", "2", "--port",
+                                          QString::fromStdString(path("a")), "--records", files.path("records")},
+                                         "\n");
+    EXPECT_EQ(write.status, 0) << write.err;
+    EXPECT_NE(write.out.find("Continuing the series of settings.tbl: 1st capcode 1005"), std::string::npos) << write.out;
+    const std::vector<std::int32_t> to_a = capcodes_written(board("a"));
+    EXPECT_EQ(std::vector<std::int32_t>(to_a.end() - 2, to_a.end()), (std::vector<std::int32_t>{1005, 1006}));
+    std::multiset<std::int32_t> pagers = every_pager(*this);
+    pagers.erase(pagers.find(1002));  // c's failed write of round 1, written again in round 2
+    EXPECT_TRUE(no_capcode_twice(pagers));
+}
+
+// 3. Ctrl-C in the middle of a round: the boards finish and their pagers are
+//    settled; a kill leaves them unsettled, named on the next run's first
+//    line and never dealt again.
+TEST_F(Gang, CtrlCFinishesTheRoundAndAKillLeavesItsCapcodesHeld) {
+    const QString file = QString::fromStdString(command(1).file);
+    const QString ports = QString::fromStdString(path("a") + "," + path("b") + "," + path("c"));
+    const QStringList gang = {"gang", file, "--ports", ports, "--auto-increase", "1", "--rounds", "3",
+                              "--records", files.path("records")};
+    board("b").set_programming_ms(1500);
+    StartedProgram interrupted(gang, "\n\n");
+    while (capcodes_written(board("b")).empty()) QThread::msleep(20);
+    interrupted.signal(SIGINT);
+    const ProgramRun stopped = interrupted.finish();
+    EXPECT_EQ(stopped.status, 130) << stopped.err;
+    EXPECT_NE(stopped.out.find("Round 1: 3 of 3 pagers written."), std::string::npos) << stopped.out;
+    EXPECT_EQ(stopped.out.find("Round 2"), std::string::npos) << stopped.out;
+    std::vector<Dealing> dealt = ledger_of(*this);
+    EXPECT_EQ(count_in(dealt, DealingState::Passed), 3);
+    EXPECT_EQ(count_in(dealt, DealingState::Reserved), 0);
+
+    StartedProgram killed(QStringList(gang) << "--continue", "\n\n");
+    while (capcodes_written(board("b")).size() < 2) QThread::msleep(20);
+    killed.signal(SIGKILL);
+    killed.finish();
+    dealt = ledger_of(*this);
+    EXPECT_EQ(count_in(dealt, DealingState::Reserved), 3) << "killed in the middle: 1003, 1004 and 1005 unsettled";
+
+    board("b").set_programming_ms(0);
+    const std::size_t before = every_pager(*this).size();
+    const ProgramRun next = run_program(QStringList(gang) << "--continue" << "--rounds" << "1");
+    EXPECT_TRUE(next.err.starts_with("capcodes 1003, 1004 and 1005 of series settings.tbl were reserved and never "
+                                     "settled: check those pagers; pagerprog-cli ledger settle\n"))
+        << next.err;
+    EXPECT_EQ(capcodes_written(board("a")).back(), 1006) << "after the unsettled ones";
+    EXPECT_GT(every_pager(*this).size(), before);
+    EXPECT_TRUE(no_capcode_twice(every_pager(*this)));
+
+    // Settled by hand after reading the pager back: the series says so.
+    const ProgramRun settled = run_program({"ledger", "settle", "--series", "settings.tbl", "--capcode", "1004", "--as",
+                                            "failed", "--records", files.path("records")});
+    EXPECT_EQ(settled.status, 0) << settled.err;
+    const ProgramRun shown = run_program({"ledger", "--records", files.path("records")});
+    const std::vector<Dealing> now = ledger_of(*this);
+    const std::string counts = std::to_string(count_in(now, DealingState::Passed)) + " passed";
+    EXPECT_EQ(shown.out, "Series settings.tbl: next 1st capcode " + std::to_string(*now.back().capcodes[0] + 1) +
+                         "; " + counts + ", 1 failed, 2 unsettled\n"
+                         "  unsettled: 1st capcode 1003 on " + station_name() + " " + path("a") + " since " +
+                         dealt[3].reserved_at + "\n"
+                         "  unsettled: 1st capcode 1005 on " + station_name() + " " + path("c") + " since " +
+                         dealt[5].reserved_at + "\n")
+        << shown.out;
+}
+
+// 4. A gang and a single write series on one records folder at once.
+TEST_F(Gang, AGangAndAWriteAtOnceNeverDealOneCapcodeTwice) {
+    const QString file = QString::fromStdString(command(1).file);
+    const QString records = files.path("records");
+    ASSERT_EQ(run(command(1)), 0) << transcript.str();
+    StartedProgram gang({"gang", file, "--ports", QString::fromStdString(path("a") + "," + path("b")), "--continue",
+                         "--rounds", "3", "--records", records},
+                        "\n\n");
+    StartedProgram write({"write", file, "--continue", "--count", "4", "--port", QString::fromStdString(path("c")),
+                          "--records", records},
+                         "\n\n\n");
+    const ProgramRun g = gang.finish();
+    const ProgramRun w = write.finish();
+    EXPECT_EQ(g.status, 0) << g.err;
+    EXPECT_EQ(w.status, 0) << w.err;
+    const std::multiset<std::int32_t> pagers = every_pager(*this);
+    EXPECT_EQ(pagers.size(), 3u + 6u + 4u);
+    EXPECT_TRUE(no_capcode_twice(pagers));
+}
+
+// 5 and the largest capcode: a series continued at 2097151 writes it once and stops.
+TEST_F(Gang, ContinuingASeriesWhoseNextCapcodeIsTheLargestWritesItOnce) {
+    const cli::GangCommand first = command(1, 0, 2097148);
+    ASSERT_EQ(run(first), 0) << transcript.str();
+    const ProgramRun write = run_program({"write", QString::fromStdString(first.file), "--continue", "--count", "3",
+                                          "--port", QString::fromStdString(path("c")), "--records", files.path("records")},
+                                         "\n\n");
+    EXPECT_EQ(write.status, 1) << write.err;
+    EXPECT_EQ(capcodes_written(board("c")), (std::vector<std::int32_t>{2097150, 2097151}));
+    EXPECT_NE(write.err.find(capcode_limit_warning(0)), std::string::npos) << write.err;
+    EXPECT_NE(write.out.find("1 of 3 pagers written."), std::string::npos) << write.out << write.err;
+}
+
+// A board that keeps its failed capcodes while a gone board's wait: each
+// goes into a pager, none is lost.
+TEST_F(Gang, KeptCapcodesAreWrittenWhileAGoneBoardsAreTakenOver) {
+    board("a").set_fault(UsbBoardFault::WrongAck);
+    board("b").set_fault(UsbBoardFault::WrongAck);
+    ASSERT_EQ(run(command(2), {{[&] {
+                                    board("a").set_fault(UsbBoardFault::None);
+                                    unplug("b");
+                                },
+                                ""}}),
+              0)
+        << transcript.str();
+    EXPECT_EQ(capcodes_written(board("a")), (std::vector<std::int32_t>{1000, 1000})) << "a keeps its own";
+    EXPECT_EQ(capcodes_written(board("c")), (std::vector<std::int32_t>{1002, 1001})) << "c takes the gone board's";
+    const std::vector<Dealing> dealt = ledger_of(*this);
+    EXPECT_EQ(count_in(dealt, DealingState::Passed), 3);
+}
+
+// A run that would deal capcodes the series has dealt is refused without
+// --continue, naming the next free capcode; --scan keeps each pager's serial.
+TEST_F(Gang, DealingAgainIsRefusedAndScannedSerialsAreFound) {
+    const QString file = QString::fromStdString(command(1).file);
+    const QString records = files.path("records");
+    const QString ports = QString::fromStdString(path("a") + "," + path("b"));
+    const ProgramRun scanned = run_program({"gang", file, "--ports", ports, "--auto-increase", "1", "--scan",
+                                            "--records", records},
+                                           "SN-100\nSN-101\n");
+    EXPECT_EQ(scanned.status, 0) << scanned.err;
+    const ProgramRun again = run_program({"gang", file, "--ports", ports, "--auto-increase", "1", "--records", records});
+    EXPECT_EQ(again.status, 1);
+    EXPECT_EQ(again.err, "pagerprog-cli: capcode 1000 of series settings.tbl was dealt already; the next free capcode "
+                         "is 1002: add --continue to go on from there, or --force to deal it again\n");
+    const ProgramRun found = run_program({"ledger", "--find", "SN-101", "--records", records});
+    EXPECT_EQ(found.status, 0);
+    EXPECT_NE(found.out.find("settings.tbl  1st capcode 1001  passed"), std::string::npos) << found.out;
+    const ProgramRun reused = run_program({"gang", file, "--ports", ports, "--continue", "--scan", "--records", records},
+                                          "SN-100\nSN-102\n");
+    EXPECT_NE(reused.err.find(path("a") + ": serial SN-100 is already in series settings.tbl with capcode 1000"),
+              std::string::npos)
+        << reused.err;
+    EXPECT_EQ(capcodes_written(board("b")).back(), 1002);
 }
 
 TEST(GangUsage, RoundsAreChecked) {

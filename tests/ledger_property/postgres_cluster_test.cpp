@@ -26,12 +26,12 @@ std::string psql(const std::string& url, const std::string& statement) {
 }
 
 TEST(PostgresCluster, GivesUrlsOfSeparateDatabasesAndLeavesNothingBehind) {
-    if (const auto why = PostgresCluster::binaries_missing()) GTEST_SKIP() << *why;
     std::string dir;
     {
         PostgresCluster cluster;
+        if (!cluster.skip_reason().empty()) GTEST_SKIP() << cluster.skip_reason();
         dir = cluster.dir();
-        const std::string a = cluster.url(cluster.create_database("station_a"));
+        const std::string a = cluster.new_database("station_a");
         const std::string b = cluster.url(cluster.create_database("station_b"));
         EXPECT_EQ(psql(a, "CREATE TABLE t (n int); INSERT INTO t VALUES (7); SELECT current_database(), sum(n) FROM t"),
                   "station_a|7\n");
@@ -39,6 +39,13 @@ TEST(PostgresCluster, GivesUrlsOfSeparateDatabasesAndLeavesNothingBehind) {
         // Only the socket in the cluster's own folder is served, no TCP port.
         EXPECT_TRUE(std::filesystem::exists(dir + "/.s.PGSQL.5432"));
         EXPECT_EQ(psql(a, "SHOW listen_addresses"), "\n");
+
+        // Stopped, it refuses connections as a dropped network does; started
+        // again, its databases are as they were.
+        cluster.stop();
+        EXPECT_NE(psql(a, "SELECT 1").find("connection"), std::string::npos);
+        cluster.start();
+        EXPECT_EQ(psql(a, "SELECT sum(n) FROM t"), "7\n");
     }
     EXPECT_FALSE(std::filesystem::exists(dir));
 }

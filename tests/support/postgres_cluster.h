@@ -5,9 +5,12 @@
 // database of the machine. As root the server runs as the `postgres` user,
 // since PostgreSQL refuses to run as root.
 //
-//     if (const auto why = PostgresCluster::binaries_missing()) GTEST_SKIP() << *why;
-//     PostgresCluster cluster;                      // throws if it cannot start
-//     const std::string url = cluster.url(cluster.create_database("ledger"));
+//     PostgresCluster cluster;          // throws if the server cannot start
+//     if (!cluster.skip_reason().empty()) GTEST_SKIP() << cluster.skip_reason();
+//     const std::string url = cluster.new_database("ledger");
+//
+// Only missing server programs are a reason to skip; a server that is there
+// and does not start is a failure.
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -51,10 +54,13 @@ public:
     // Makes and starts the cluster; std::runtime_error with the server's
     // own words when it cannot. `durable` keeps fsync on (for measurements
     // of commit costs); tests leave it off, a thrown-away cluster needs no
-    // crash safety.
+    // safety against power cuts. Commits still reach the kernel before they
+    // are answered, so an immediate stop (a dropped connection) loses none.
     explicit PostgresCluster(bool durable = false) {
-        if (const auto why = binaries_missing())
-            throw std::runtime_error(*why);
+        if (const auto why = binaries_missing()) {
+            skip_ = *why;
+            return;
+        }
         char pattern[] = "/tmp/pagerprog-pg-XXXXXX";
         if (::mkdtemp(pattern) == nullptr)
             throw std::runtime_error(std::string("mkdtemp: ") + std::strerror(errno));
@@ -66,23 +72,39 @@ public:
         }
         run_server_program({"initdb", "-D", data_dir(), "-U", kUser, "-A", "trust", "-E", "UTF8", "--no-locale",
                             "--no-sync"});
-        const std::string options = "-c listen_addresses='' -k " + dir_ + " -p " + std::to_string(kPort) +
-                                    (durable ? "" : " -c fsync=off -c synchronous_commit=off -c full_page_writes=off");
-        run_server_program({"pg_ctl", "-D", data_dir(), "-l", dir_ + "/server.log", "-w", "-t", "60", "-o", options,
-                            "start"});
-        started_ = true;
+        options_ = "-c listen_addresses='' -k " + dir_ + " -p " + std::to_string(kPort) +
+                   (durable ? "" : " -c fsync=off");
+        start();
     }
 
     ~PostgresCluster() {
-        if (started_) {
-            try {
-                run_server_program({"pg_ctl", "-D", data_dir(), "-m", "immediate", "-w", "stop"});
-            } catch (const std::exception&) {
-                // Nothing more can be done about a server that will not stop.
-            }
+        try {
+            stop();
+        } catch (const std::exception&) {
+            // Nothing more can be done about a server that will not stop.
         }
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
+        if (!dir_.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(dir_, ignored);
+        }
+    }
+
+    // Why there is no cluster (the server programs are missing); empty when
+    // the server runs.
+    const std::string& skip_reason() const { return skip_; }
+
+    // Stops the server at once, as a dropped connection looks to a client.
+    void stop() {
+        if (!started_) return;
+        run_server_program({"pg_ctl", "-D", data_dir(), "-m", "immediate", "-w", "stop"});
+        started_ = false;
+    }
+    // Starts it again on the same socket, its databases as they were.
+    void start() {
+        if (started_) return;
+        run_server_program({"pg_ctl", "-D", data_dir(), "-l", dir_ + "/server.log", "-w", "-t", "60", "-o", options_,
+                            "start"});
+        started_ = true;
     }
     PostgresCluster(const PostgresCluster&) = delete;
     PostgresCluster& operator=(const PostgresCluster&) = delete;
@@ -92,6 +114,9 @@ public:
         run_server_program({"createdb", "-h", dir_, "-p", std::to_string(kPort), "-U", kUser, name});
         return name;
     }
+
+    // A new, empty database; returns its URL.
+    std::string new_database(const std::string& name) { return url(create_database(name)); }
 
     // A libpq connection URI for a database of the cluster, over its socket.
     std::string url(const std::string& database = "postgres") const {
@@ -148,6 +173,8 @@ private:
     }
 
     std::string dir_;
+    std::string options_;
+    std::string skip_;
     bool started_ = false;
 };
 

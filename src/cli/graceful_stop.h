@@ -1,0 +1,21 @@
+#pragma once
+// Ctrl-C during a write series or a gang round: the pagers being written are
+// finished and settled in the ledger before the command stops, so none is
+// left with a capcode the ledger does not know the fate of. A second Ctrl-C
+// (or SIGTERM while stopping) ends the program at once, as it would without
+// this: the reservations of the pagers in the middle stay unsettled.
+
+namespace pagerprog::cli {
+
+class GracefulStop {
+public:
+    GracefulStop();
+    ~GracefulStop();
+    GracefulStop(const GracefulStop&) = delete;
+    GracefulStop& operator=(const GracefulStop&) = delete;
+
+    // Whether Ctrl-C has asked the command to stop.
+    static bool requested();
+};
+
+}  // namespace pagerprog::cli

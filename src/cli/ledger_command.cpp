@@ -1,0 +1,139 @@
+#include "cli/ledger_command.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <array>
+
+#include "cli/series_ledger.h"
+#include "ledger/ledger_store.h"
+
+namespace pagerprog::cli {
+
+namespace {
+
+constexpr std::array<const char*, 2> kCapcodeNames = {"1st capcode", "2nd capcode"};
+
+std::string capcodes_text(const SeriesCapcodes& capcodes) {
+    std::string text;
+    for (std::size_t k = 0; k < 2; ++k)
+        if (capcodes[k]) text += (text.empty() ? "" : ", ") + std::string(kCapcodeNames[k]) + " " + std::to_string(*capcodes[k]);
+    return text;
+}
+
+std::string dealing_text(const Dealing& d) {
+    std::string text = d.reserved_at + "  " + d.series + "  " + capcodes_text(d.capcodes) + "  " + state_word(d.state) +
+                       "  " + d.station + " " + d.port + "  " + d.table_file;
+    if (!d.serial.empty()) text += "  serial " + d.serial;
+    return text;
+}
+
+QJsonObject dealing_json(const Dealing& d) {
+    QJsonObject object{{"series", QString::fromStdString(d.series)},
+                       {"state", state_word(d.state)},
+                       {"station", QString::fromStdString(d.station)},
+                       {"port", QString::fromStdString(d.port)},
+                       {"table_file", QString::fromStdString(d.table_file)},
+                       {"serial", QString::fromStdString(d.serial)},
+                       {"reserved_at", QString::fromStdString(d.reserved_at)},
+                       {"settled_at", QString::fromStdString(d.settled_at)}};
+    for (std::size_t k = 0; k < 2; ++k)
+        if (d.capcodes[k]) object.insert(QString("capcode%1").arg(k + 1), static_cast<qint64>(*d.capcodes[k]));
+    return object;
+}
+
+void print_summaries(const std::vector<SeriesSummary>& all, Console& console) {
+    for (const SeriesSummary& s : all) {
+        std::string next;
+        for (std::size_t k = 0; k < 2; ++k)
+            if (s.next[k]) next += (next.empty() ? "next " : ", next ") + std::string(kCapcodeNames[k]) + " " + std::to_string(*s.next[k]);
+        console.result("Series " + s.name + ": " + next + "; " + std::to_string(s.passed) + " passed, " +
+                       std::to_string(s.failed) + " failed, " + std::to_string(s.unsettled) + " unsettled");
+        for (const Dealing& d : s.unsettled_dealings)
+            console.result("  unsettled: " + capcodes_text(d.capcodes) + " on " + d.station + " " + d.port + " since " +
+                           d.reserved_at + (d.serial.empty() ? "" : ", serial " + d.serial));
+    }
+}
+
+QJsonArray summaries_json(const std::vector<SeriesSummary>& all) {
+    QJsonArray series;
+    for (const SeriesSummary& s : all) {
+        QJsonObject next;
+        for (std::size_t k = 0; k < 2; ++k)
+            if (s.next[k]) next.insert(QString("capcode%1").arg(k + 1), static_cast<qint64>(*s.next[k]));
+        QJsonArray unsettled;
+        for (const Dealing& d : s.unsettled_dealings) unsettled.append(dealing_json(d));
+        series.append(QJsonObject{{"name", QString::fromStdString(s.name)},
+                                  {"next", next},
+                                  {"passed", s.passed},
+                                  {"failed", s.failed},
+                                  {"unsettled", s.unsettled},
+                                  {"unsettled_dealings", unsettled}});
+    }
+    return series;
+}
+
+// The dealings a search asks for; all of them for the history.
+std::vector<Dealing> found(const LedgerQuery& query, std::vector<Dealing> dealings) {
+    std::erase_if(dealings, [&](const Dealing& d) {
+        if (query.serial && d.serial != *query.serial) return true;
+        if (query.capcode && d.capcodes[0] != *query.capcode && d.capcodes[1] != *query.capcode) return true;
+        return false;
+    });
+    return dealings;
+}
+
+}  // namespace
+
+ExitStatus run_ledger(const LedgerQuery& query, Console& console) {
+    try {
+        const std::unique_ptr<CapcodeLedger> ledger = open_records_ledger(query.records.folder);
+        const std::vector<Dealing> dealings = ledger->dealings(query.series);
+        const bool listing = query.history || query.serial || query.capcode;
+        if (query.format == Format::Json) {
+            QJsonObject all{{"ledger", QString::fromStdString(ledger->where())}};
+            if (listing) {
+                QJsonArray listed;
+                for (const Dealing& d : found(query, dealings)) listed.append(dealing_json(d));
+                all.insert("dealings", listed);
+            } else {
+                all.insert("series", summaries_json(summarize(dealings)));
+            }
+            console.result(QJsonDocument(all).toJson(QJsonDocument::Indented).trimmed().toStdString());
+        } else if (listing) {
+            for (const Dealing& d : found(query, dealings)) console.result(dealing_text(d));
+        } else {
+            print_summaries(summarize(dealings), console);
+        }
+        if ((query.serial || query.capcode) && found(query, dealings).empty()) {
+            console.complaint(query.serial ? "no pager with serial " + *query.serial + " in the ledger"
+                                           : "capcode " + std::to_string(*query.capcode) + " was never dealt");
+            return ExitStatus::Refused;
+        }
+        return ExitStatus::Success;
+    } catch (const LedgerError& error) {
+        console.complaint(error.what());
+        return ExitStatus::Failed;
+    }
+}
+
+ExitStatus run_ledger_settle(const RecordsOptions& records, const std::string& series, std::int32_t capcode,
+                             DealingState state, Console& console) {
+    try {
+        const std::unique_ptr<CapcodeLedger> ledger = open_records_ledger(records.folder);
+        if (!settle_by_hand(*ledger, series, capcode, state)) {
+            console.complaint("capcode " + std::to_string(capcode) + " of series " + series +
+                              " has no reservation waiting to be settled");
+            return ExitStatus::Refused;
+        }
+        console.result("capcode " + std::to_string(capcode) + " of series " + series + " settled as " + state_word(state));
+        return ExitStatus::Success;
+    } catch (const LedgerError& error) {
+        console.complaint(error.what());
+        return ExitStatus::Failed;
+    }
+}
+
+}  // namespace pagerprog::cli

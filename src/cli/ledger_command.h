@@ -1,0 +1,34 @@
+#pragma once
+// `ledger`: what the capcode ledger holds, and settling by hand a
+// reservation that was never settled.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "cli/commands.h"
+#include "cli/console.h"
+#include "cli/exit_status.h"
+#include "ledger/capcode_ledger.h"
+
+namespace pagerprog::cli {
+
+struct LedgerQuery {
+    RecordsOptions records;
+    std::string series;  // empty: every series
+    Format format = Format::Text;
+    bool history = false;
+    std::optional<std::string> serial;      // --find
+    std::optional<std::int32_t> capcode;    // --find-capcode
+};
+
+// Each series with its next capcodes, its counts and its unsettled
+// reservations; or the dealings in order, or those of a serial or capcode.
+// Refused when a search finds nothing.
+ExitStatus run_ledger(const LedgerQuery& query, Console& console);
+
+// `ledger settle`: Refused when the capcode has no unsettled reservation.
+ExitStatus run_ledger_settle(const RecordsOptions& records, const std::string& series, std::int32_t capcode,
+                             DealingState state, Console& console);
+
+}  // namespace pagerprog::cli

@@ -1,0 +1,51 @@
+#include "cli/series_ledger.h"
+
+#include <QDir>
+
+#include "ledger/ledger_store.h"
+#include "records/qt_records.h"
+#include "records/records_location.h"
+
+namespace pagerprog::cli {
+
+std::string series_name(const SeriesOptions& options, const std::string& table_file) {
+    return options.name.empty() ? table_file : options.name;
+}
+
+std::unique_ptr<CapcodeLedger> open_records_ledger(const std::string& records) {
+    const QString option = QString::fromStdString(records);
+    const QString folder = records_folder(option);
+    // The ledger's file lives in the records folder, made if need be.
+    const QString setting = records_setting(option);
+    if ((setting.isEmpty() || !is_database_url(setting.toStdString())) && !QDir().mkpath(folder))
+        throw LedgerError(folder.toStdString() + ": the folder cannot be created");
+    return open_ledger(setting.toStdString(), folder.toStdString());
+}
+
+std::unique_ptr<SeriesLedger> SeriesLedger::open(const std::string& records, SeriesRun run, bool scan,
+                                                 Console& console, ExitStatus& status) {
+    try {
+        run.station = station_name();
+        std::unique_ptr<SeriesLedger> series(new SeriesLedger(open_records_ledger(records), std::move(run), scan));
+        if (const auto notice = series->dealer().unsettled_notice()) console.trouble(*notice);
+        if (const auto refusal = series->dealer().refusal()) {
+            console.complaint(*refusal);
+            status = ExitStatus::Refused;
+            return nullptr;
+        }
+        return series;
+    } catch (const LedgerError& error) {
+        console.complaint(error.what());
+        status = ExitStatus::Failed;
+        return nullptr;
+    }
+}
+
+std::optional<std::string> SeriesLedger::scan_serial(const std::string& which, Console& console) const {
+    while (true) {
+        const std::optional<std::string> serial = console.read_line("Scan the serial number of " + which + ": ");
+        if (!serial || !serial->empty()) return serial;
+    }
+}
+
+}  // namespace pagerprog::cli

@@ -1,0 +1,54 @@
+#pragma once
+// The capcode series of a write series or a gang on the command line: the
+// ledger of the records in force, the one dealer, and what the run says
+// before its first pager (the unsettled reservations first of all).
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "cli/console.h"
+#include "cli/exit_status.h"
+#include "ledger/capcode_dealer.h"
+
+namespace pagerprog::cli {
+
+struct SeriesOptions {
+    std::string name;  // --series; empty: the table file's name
+    bool continue_series = false;
+    bool force = false;
+    bool scan = false;  // read each pager's serial before its write
+};
+
+class SeriesLedger {
+public:
+    // Opens the ledger of `records` (the --records value) for `run`; says
+    // the unsettled reservations of the series on the first line. Nothing
+    // (and `status` set, why said) when the ledger cannot be had or refuses
+    // the run.
+    static std::unique_ptr<SeriesLedger> open(const std::string& records, SeriesRun run, bool scan, Console& console,
+                                              ExitStatus& status);
+
+    CapcodeDealer& dealer() { return dealer_; }
+    bool scanning() const { return scan_; }
+    // The serial of the next pager, when scanning: asked for `which` pager;
+    // nothing when the input has ended.
+    std::optional<std::string> scan_serial(const std::string& which, Console& console) const;
+
+private:
+    SeriesLedger(std::unique_ptr<CapcodeLedger> ledger, SeriesRun run, bool scan)
+        : ledger_(std::move(ledger)), dealer_(*ledger_, std::move(run)), scan_(scan) {}
+
+    std::unique_ptr<CapcodeLedger> ledger_;
+    CapcodeDealer dealer_;
+    bool scan_;
+};
+
+// The ledger of `records` (the --records value, else the environment's,
+// else the records folder); throws LedgerError.
+std::unique_ptr<CapcodeLedger> open_records_ledger(const std::string& records);
+
+// The series a run deals from: --series, else the table file's name.
+std::string series_name(const SeriesOptions& options, const std::string& table_file);
+
+}  // namespace pagerprog::cli

@@ -1,0 +1,37 @@
+#include "ledger/capcode_ledger.h"
+
+#include <unistd.h>
+
+#include <array>
+#include <ctime>
+
+namespace pagerprog {
+
+namespace {
+constexpr std::array<const char*, 4> kStateWords = {"reserved", "passed", "failed", "superseded"};
+}
+
+const char* state_word(DealingState state) { return kStateWords[static_cast<std::size_t>(state)]; }
+
+std::optional<DealingState> state_of_word(const std::string& word) {
+    for (std::size_t i = 0; i < kStateWords.size(); ++i)
+        if (word == kStateWords[i]) return static_cast<DealingState>(i);
+    return std::nullopt;
+}
+
+std::string ledger_time_now() {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    ::gmtime_r(&now, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
+std::string station_name() {
+    std::array<char, 256> name{};
+    if (::gethostname(name.data(), name.size() - 1) != 0) return "unknown";
+    return name.data();
+}
+
+}  // namespace pagerprog

@@ -1,0 +1,86 @@
+#pragma once
+// The ledger of the capcode series: the one authority on which capcode of a
+// series went into which pager. A capcode is reserved, durably, before its
+// pager is written and settled as passed or failed after the pager's verify.
+// A reserved or passed capcode is held: it is never reserved again, by this
+// process or any other sharing the store, so no two pagers get one capcode.
+// A failed capcode is free again; a reservation that was never settled (a
+// crash, a pulled cable) keeps holding its capcode until a person settles it.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace pagerprog {
+
+// The ledger's file in a records folder.
+inline constexpr const char* kLedgerFileName = "ledger.sqlite";
+
+enum class DealingState { Reserved, Passed, Failed, Superseded };
+
+// The word a state is stored and shown as: "reserved", "passed", ...
+const char* state_word(DealingState state);
+std::optional<DealingState> state_of_word(const std::string& word);
+
+// A capcode of a pager; only the capcodes that rise through the series are
+// kept (the others are the table file's, the same in every pager).
+using SeriesCapcodes = std::array<std::optional<std::int32_t>, 2>;
+
+struct Dealing {
+    std::int64_t id = 0;  // given by the ledger, in the order of dealing
+    std::string series;
+    SeriesCapcodes capcodes;
+    DealingState state = DealingState::Reserved;
+    std::string station;  // the host name of the machine that dealt it
+    std::string port;
+    std::string table_file;
+    std::string serial;   // the pager's serial number when it was scanned
+    std::string reserved_at;
+    std::string settled_at;
+};
+
+struct Reservation {
+    bool reserved = false;
+    std::int64_t id = 0;
+    // When not reserved: the dealing that holds one of the capcodes, or the serial.
+    std::optional<Dealing> holder;
+};
+
+// What keeping the ledger ran into: a database that cannot be opened or
+// written, a dropped connection. The message never holds a password.
+class LedgerError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class CapcodeLedger {
+public:
+    virtual ~CapcodeLedger() = default;
+
+    // Where the ledger is kept, fit to be shown (no password).
+    virtual std::string where() const = 0;
+    // One durable transaction: `dealing` is reserved unless a capcode of it,
+    // or its serial, is held in its series. With `supersede`, the earlier
+    // holders of its capcodes are marked superseded first (the technician
+    // said those pagers no longer hold them).
+    virtual Reservation reserve(const Dealing& dealing, bool supersede) = 0;
+    // Settles a reservation as passed or failed, durably; false when it was
+    // not (or no longer) reserved.
+    virtual bool settle(std::int64_t id, DealingState state) = 0;
+    // The dealings of `series` (every series when empty), in the order dealt.
+    virtual std::vector<Dealing> dealings(const std::string& series) const = 0;
+    // Settlements that could not be written yet (a dropped connection): they
+    // are written at the next contact with the store.
+    virtual std::size_t settlements_waiting() const { return 0; }
+};
+
+// The time of an event as the ledger keeps it: UTC, ISO 8601.
+std::string ledger_time_now();
+// The machine's host name, the station of its dealings.
+std::string station_name();
+
+}  // namespace pagerprog

@@ -1,0 +1,41 @@
+#pragma once
+// Opening the ledger of a records location, and what the `ledger` command
+// and the window's ledger view show of it.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ledger/capcode_dealer.h"
+#include "ledger/capcode_ledger.h"
+#include "records/log_reader.h"
+
+namespace pagerprog {
+
+// The ledger of `records` (the --records value): the PostgreSQL database of
+// a URL, else the SQLite file in `folder` (which must exist). A folder's
+// first ledger takes in every series capcode of its production log, so no
+// capcode already in a pager is dealt again. Throws LedgerError.
+std::unique_ptr<CapcodeLedger> open_ledger(const std::string& records, const std::string& folder);
+
+// The series lines of a production log as dealings: passed where the line is
+// ok, failed otherwise.
+std::vector<Dealing> dealings_of_log(const LogReading& log);
+
+// One series as the `ledger` command shows it.
+struct SeriesSummary {
+    std::string name;
+    std::array<std::optional<std::int32_t>, 2> next;  // of the capcodes that rise
+    int passed = 0;
+    int failed = 0;
+    int unsettled = 0;
+    std::vector<Dealing> unsettled_dealings;
+};
+// Every series of `dealings` (in the order each was first dealt).
+std::vector<SeriesSummary> summarize(const std::vector<Dealing>& dealings);
+
+// Settles by hand the unsettled reservation of `capcode` in `series`; false
+// when there is none.
+bool settle_by_hand(CapcodeLedger& ledger, const std::string& series, std::int32_t capcode, DealingState state);
+
+}  // namespace pagerprog

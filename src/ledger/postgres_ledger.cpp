@@ -1,0 +1,219 @@
+#include "ledger/postgres_ledger.h"
+
+#include <libpq-fe.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "records/records_location.h"
+
+namespace pagerprog {
+
+namespace {
+
+constexpr int kSchemaVersion = 1;
+// Any number all stations agree on: it serialises the first creation of the tables.
+constexpr const char* kSchemaLock = "SELECT pg_advisory_xact_lock(2097151)";
+constexpr const char* kUniqueViolation = "23505";
+
+constexpr const char* kSchema = R"(
+CREATE TABLE IF NOT EXISTS ledger_meta(key TEXT PRIMARY KEY, value TEXT NOT NULL);
+INSERT INTO ledger_meta VALUES('schema_version', '1') ON CONFLICT DO NOTHING;
+CREATE TABLE IF NOT EXISTS dealings(
+  id BIGSERIAL PRIMARY KEY,
+  series TEXT NOT NULL, capcode1 INTEGER, capcode2 INTEGER, state TEXT NOT NULL,
+  station TEXT NOT NULL, port TEXT NOT NULL, table_file TEXT NOT NULL, serial TEXT NOT NULL,
+  reserved_at TEXT NOT NULL, settled_at TEXT NOT NULL DEFAULT '');
+CREATE UNIQUE INDEX IF NOT EXISTS held_capcode1 ON dealings(series, capcode1) WHERE state IN ('reserved', 'passed');
+CREATE UNIQUE INDEX IF NOT EXISTS held_capcode2 ON dealings(series, capcode2) WHERE state IN ('reserved', 'passed');
+CREATE UNIQUE INDEX IF NOT EXISTS held_serial ON dealings(series, serial)
+  WHERE serial <> '' AND state IN ('reserved', 'passed');
+)";
+
+constexpr const char* kColumns =
+    "id, series, capcode1, capcode2, state, station, port, table_file, serial, reserved_at, settled_at";
+
+using Result = std::unique_ptr<PGresult, decltype(&PQclear)>;
+
+// Parameters as libpq takes them: text, NULL for a capcode that does not rise.
+class Parameters {
+public:
+    Parameters& text(std::string value) {
+        values_.push_back(std::move(value));
+        null_.push_back(false);
+        return *this;
+    }
+    Parameters& capcode(const std::optional<std::int32_t>& value) {
+        values_.push_back(value ? std::to_string(*value) : std::string());
+        null_.push_back(!value);
+        return *this;
+    }
+    std::vector<const char*> pointers() const {
+        std::vector<const char*> p;
+        for (std::size_t i = 0; i < values_.size(); ++i) p.push_back(null_[i] ? nullptr : values_[i].c_str());
+        return p;
+    }
+    int size() const { return static_cast<int>(values_.size()); }
+
+private:
+    std::vector<std::string> values_;
+    std::vector<bool> null_;
+};
+
+Result run(pg_conn* c, const std::string& sql, const Parameters& parameters = {}) {
+    const std::vector<const char*> values = parameters.pointers();
+    return Result(PQexecParams(c, sql.c_str(), parameters.size(), nullptr, values.data(), nullptr, nullptr, 0),
+                  &PQclear);
+}
+
+bool succeeded(const Result& r) {
+    const ExecStatusType status = PQresultStatus(r.get());
+    return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+}
+
+bool unique_violation(const Result& r) {
+    const char* state = PQresultErrorField(r.get(), PG_DIAG_SQLSTATE);
+    return state && std::string(state) == kUniqueViolation;
+}
+
+std::optional<std::int32_t> capcode_at(const PGresult* r, int row, int column) {
+    if (PQgetisnull(r, row, column)) return std::nullopt;
+    return static_cast<std::int32_t>(std::atol(PQgetvalue(r, row, column)));
+}
+
+Dealing dealing_at(const PGresult* r, int row) {
+    const auto text = [&](int column) { return std::string(PQgetvalue(r, row, column)); };
+    Dealing d;
+    d.id = std::atoll(PQgetvalue(r, row, 0));
+    d.series = text(1);
+    d.capcodes = {capcode_at(r, row, 2), capcode_at(r, row, 3)};
+    d.state = state_of_word(text(4)).value_or(DealingState::Reserved);
+    d.station = text(5);
+    d.port = text(6);
+    d.table_file = text(7);
+    d.serial = text(8);
+    d.reserved_at = text(9);
+    d.settled_at = text(10);
+    return d;
+}
+
+}  // namespace
+
+PostgresLedger::PostgresLedger(std::string url) : url_(std::move(url)) {
+    pg_conn* c = connection();
+    const auto fail = [&](const Result& r) {
+        throw LedgerError("capcode ledger " + where() + ": cannot create its tables: " + PQresultErrorMessage(r.get()));
+    };
+    run(c, "BEGIN");
+    if (Result locked = run(c, kSchemaLock); !succeeded(locked)) fail(locked);
+    // libpq runs several statements in one call only without parameters.
+    if (Result made = Result(PQexec(c, kSchema), &PQclear); !succeeded(made)) {
+        run(c, "ROLLBACK");
+        fail(made);
+    }
+    Result version = run(c, "SELECT value FROM ledger_meta WHERE key = 'schema_version'");
+    run(c, "COMMIT");
+    const int found = succeeded(version) && PQntuples(version.get()) == 1 ? std::atoi(PQgetvalue(version.get(), 0, 0)) : 0;
+    if (found > kSchemaVersion)
+        throw LedgerError("capcode ledger " + where() + ": written by a later version of the program (ledger version " +
+                          std::to_string(found) + ")");
+}
+
+PostgresLedger::~PostgresLedger() {
+    if (connection_) PQfinish(connection_);
+}
+
+std::string PostgresLedger::where() const { return without_password(url_); }
+
+pg_conn* PostgresLedger::connection() const {
+    if (connection_ && PQstatus(connection_) == CONNECTION_OK) return connection_;
+    if (connection_)
+        PQreset(connection_);
+    else
+        connection_ = PQconnectdb(url_.c_str());
+    if (PQstatus(connection_) == CONNECTION_OK) return connection_;
+    // libpq's message names the host and port, never the password.
+    std::string why = PQerrorMessage(connection_);
+    while (!why.empty() && (why.back() == '\n' || why.back() == ' ')) why.pop_back();
+    throw LedgerError("lost the connection to the capcode ledger " + where() + ": " + why);
+}
+
+Reservation PostgresLedger::reserve(const Dealing& dealing, bool supersede) {
+    write_waiting_settlements();
+    pg_conn* c = connection();
+    const auto fail = [&](const Result& r) {
+        std::string why = PQresultErrorMessage(r.get());
+        run(c, "ROLLBACK");
+        if (PQstatus(c) != CONNECTION_OK) why = "the connection dropped";
+        throw LedgerError("capcode ledger " + where() + ": cannot reserve: " + why);
+    };
+    const Parameters held_by = Parameters().text(dealing.series).capcode(dealing.capcodes[0]).capcode(dealing.capcodes[1]).text(dealing.serial);
+    const std::string holder_sql = std::string("SELECT ") + kColumns +
+                                   " FROM dealings WHERE series = $1 AND state IN ('reserved', 'passed') AND "
+                                   "(capcode1 = $2 OR capcode2 = $3 OR (serial <> '' AND serial = $4)) ORDER BY id LIMIT 1";
+    if (Result begun = run(c, "BEGIN"); !succeeded(begun)) fail(begun);
+    if (supersede) {
+        Result superseded = run(c,
+                                "UPDATE dealings SET state = 'superseded', settled_at = $1 WHERE series = $2 AND "
+                                "state IN ('reserved', 'passed') AND (capcode1 = $3 OR capcode2 = $4)",
+                                Parameters().text(ledger_time_now()).text(dealing.series).capcode(dealing.capcodes[0]).capcode(dealing.capcodes[1]));
+        if (!succeeded(superseded)) fail(superseded);
+    }
+    Result inserted = run(c,
+                          "INSERT INTO dealings(series, capcode1, capcode2, state, station, port, table_file, serial, "
+                          "reserved_at) VALUES($1, $2, $3, 'reserved', $4, $5, $6, $7, $8) RETURNING id",
+                          Parameters().text(dealing.series).capcode(dealing.capcodes[0]).capcode(dealing.capcodes[1])
+                              .text(dealing.station).text(dealing.port).text(dealing.table_file).text(dealing.serial)
+                              .text(ledger_time_now()));
+    if (succeeded(inserted)) {
+        if (Result committed = run(c, "COMMIT"); !succeeded(committed)) fail(committed);
+        return {true, std::atoll(PQgetvalue(inserted.get(), 0, 0)), std::nullopt};
+    }
+    if (!unique_violation(inserted)) fail(inserted);
+    // Held already, here or by another station: say by whom.
+    run(c, "ROLLBACK");
+    Result holder = run(c, holder_sql, held_by);
+    if (!succeeded(holder)) fail(holder);
+    Reservation refused;
+    if (PQntuples(holder.get()) > 0) refused.holder = dealing_at(holder.get(), 0);
+    return refused;
+}
+
+bool PostgresLedger::write_settlement(std::int64_t id, DealingState state, const std::string& at) {
+    Result updated = run(connection(), "UPDATE dealings SET state = $1, settled_at = $2 WHERE id = $3 AND state = 'reserved'",
+                         Parameters().text(state_word(state)).text(at).text(std::to_string(id)));
+    if (!succeeded(updated))
+        throw LedgerError("capcode ledger " + where() + ": cannot settle: " + PQresultErrorMessage(updated.get()));
+    return std::string(PQcmdTuples(updated.get())) == "1";
+}
+
+void PostgresLedger::write_waiting_settlements() {
+    while (!waiting_.empty()) {
+        write_settlement(waiting_.front().id, waiting_.front().state, waiting_.front().at);
+        waiting_.erase(waiting_.begin());
+    }
+}
+
+bool PostgresLedger::settle(std::int64_t id, DealingState state) {
+    const std::string at = ledger_time_now();
+    try {
+        write_waiting_settlements();
+        return write_settlement(id, state, at);
+    } catch (const LedgerError&) {
+        // The pager's outcome is known; it is written as soon as the server answers again.
+        waiting_.push_back({id, state, at});
+        throw;
+    }
+}
+
+std::vector<Dealing> PostgresLedger::dealings(const std::string& series) const {
+    Result selected = run(connection(), std::string("SELECT ") + kColumns + " FROM dealings WHERE $1 = '' OR series = $1 ORDER BY id",
+                          Parameters().text(series));
+    if (!succeeded(selected))
+        throw LedgerError("capcode ledger " + where() + ": cannot be read: " + PQresultErrorMessage(selected.get()));
+    std::vector<Dealing> all;
+    for (int row = 0; row < PQntuples(selected.get()); ++row) all.push_back(dealing_at(selected.get(), row));
+    return all;
+}
+
+}  // namespace pagerprog

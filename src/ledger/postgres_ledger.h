@@ -1,0 +1,48 @@
+#pragma once
+// The ledger in a PostgreSQL database, for a bench of several stations that
+// share one series. Each reservation is one transaction under the unique
+// indexes of the held capcodes, so two stations can never both get one. A
+// connection that drops is tried again once per call; a settlement that
+// cannot be written waits and is written at the next contact.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ledger/capcode_ledger.h"
+
+struct pg_conn;
+
+namespace pagerprog {
+
+class PostgresLedger final : public CapcodeLedger {
+public:
+    // Connects to `url` and creates the tables on first use; throws LedgerError.
+    explicit PostgresLedger(std::string url);
+    ~PostgresLedger() override;
+    PostgresLedger(const PostgresLedger&) = delete;
+    PostgresLedger& operator=(const PostgresLedger&) = delete;
+
+    std::string where() const override;
+    Reservation reserve(const Dealing& dealing, bool supersede) override;
+    bool settle(std::int64_t id, DealingState state) override;
+    std::vector<Dealing> dealings(const std::string& series) const override;
+    std::size_t settlements_waiting() const override { return waiting_.size(); }
+
+private:
+    // Connected, or connected again; throws LedgerError when the server is gone.
+    pg_conn* connection() const;
+    bool write_settlement(std::int64_t id, DealingState state, const std::string& at);
+    void write_waiting_settlements();
+
+    std::string url_;
+    mutable pg_conn* connection_ = nullptr;
+    struct Waiting {
+        std::int64_t id;
+        DealingState state;
+        std::string at;
+    };
+    std::vector<Waiting> waiting_;
+};
+
+}  // namespace pagerprog

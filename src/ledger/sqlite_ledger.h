@@ -1,0 +1,43 @@
+#pragma once
+// The ledger in an SQLite file of the records folder. WAL mode with a busy
+// time-out lets the window and several command lines on one machine share
+// it; each reservation and settlement is one immediate transaction, synced
+// to disk before the pager is touched.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ledger/capcode_ledger.h"
+
+struct sqlite3;
+
+namespace pagerprog {
+
+class SqliteLedger final : public CapcodeLedger {
+public:
+    // Opens (and on first use creates) the ledger file; throws LedgerError.
+    explicit SqliteLedger(const std::string& path);
+    ~SqliteLedger() override;
+    SqliteLedger(const SqliteLedger&) = delete;
+    SqliteLedger& operator=(const SqliteLedger&) = delete;
+
+    std::string where() const override { return path_; }
+    Reservation reserve(const Dealing& dealing, bool supersede) override;
+    bool settle(std::int64_t id, DealingState state) override;
+    std::vector<Dealing> dealings(const std::string& series) const override;
+    // Takes the dealings `source` gives in, in one transaction, unless the
+    // ledger has taken such a list in before (then `source` is not asked); a
+    // passed dealing whose capcode is held already goes in as superseded.
+    // True when they were taken in now.
+    bool import_once(const std::function<std::vector<Dealing>()>& source);
+
+private:
+    void execute(const char* sql) const;
+    [[noreturn]] void fail(const std::string& doing) const;
+
+    std::string path_;
+    sqlite3* db_ = nullptr;
+};
+
+}  // namespace pagerprog

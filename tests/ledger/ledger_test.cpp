@@ -1,0 +1,354 @@
+// The capcode ledger on real SQLite files in a temporary folder and on a
+// throw-away PostgreSQL cluster: the dealing order, the promise that no
+// capcode is held twice, and what an interrupted run leaves behind.
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <thread>
+
+#include "ledger/capcode_dealer.h"
+#include "ledger/ledger_store.h"
+#include "ledger/postgres_ledger.h"
+#include "records/records_location.h"
+#include "ledger/sqlite_ledger.h"
+#include "postgres_cluster.h"
+
+namespace pagerprog {
+namespace {
+
+class TempFolder {
+public:
+    TempFolder() {
+        char pattern[] = "/tmp/pagerprog-ledger-XXXXXX";
+        path_ = ::mkdtemp(pattern);
+    }
+    ~TempFolder() { std::filesystem::remove_all(path_); }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+SeriesRun run_of(std::string series, CapcodePair first, std::array<bool, 2> rising, bool continue_series = false) {
+    SeriesRun run;
+    run.series = std::move(series);
+    run.table_file = "batch.tbl";
+    run.station = "bench-1";
+    run.first = first;
+    run.rising = rising;
+    run.continue_series = continue_series;
+    return run;
+}
+
+// ---- passwords never shown ----
+
+struct Redaction {
+    const char* url;
+    const char* shown;
+};
+class Passwords : public testing::TestWithParam<Redaction> {};
+TEST_P(Passwords, AreNeverShown) { EXPECT_EQ(without_password(GetParam().url), GetParam().shown); }
+INSTANTIATE_TEST_SUITE_P(
+    Urls, Passwords,
+    testing::Values(Redaction{"postgresql://bench:s3cret@db.local:5432/pagers", "postgresql://bench@db.local:5432/pagers"},
+                    Redaction{"postgres://bench:p@ss@db/pagers", "postgres://bench@db/pagers"},
+                    Redaction{"postgresql://db/pagers?password=s3cret&sslmode=require", "postgresql://db/pagers?sslmode=require"},
+                    Redaction{"postgresql://db/pagers?sslmode=require&PASSWORD=x", "postgresql://db/pagers?sslmode=require"},
+                    Redaction{"postgresql://bench@db/pagers", "postgresql://bench@db/pagers"},
+                    Redaction{"postgresql:///pagers?host=/tmp/x", "postgresql:///pagers?host=/tmp/x"}));
+
+TEST(RecordsLocation, KnowsADatabaseUrlFromAFolder) {
+    EXPECT_TRUE(is_database_url("postgresql://db/x"));
+    EXPECT_TRUE(is_database_url("POSTGRES://db/x"));
+    EXPECT_FALSE(is_database_url("/home/bench/records"));
+    EXPECT_FALSE(is_database_url("postgresql:"));
+}
+
+// ---- the dealing order, round by round ----
+
+struct Board {
+    const char* port;
+    CapcodePair dealt;
+    bool passes;
+};
+struct DealingCase {
+    const char* name;
+    std::vector<std::vector<Board>> rounds;
+    CapcodePair next;
+};
+class DealingOrder : public testing::TestWithParam<DealingCase> {};
+
+TEST_P(DealingOrder, FollowsTheSeriesRules) {
+    TempFolder folder;
+    SqliteLedger ledger(folder.path() + "/ledger.sqlite");
+    CapcodeDealer dealer(ledger, run_of("S", {1000, 7}, {true, false}));
+    for (std::size_t r = 0; r < GetParam().rounds.size(); ++r) {
+        const auto& round = GetParam().rounds[r];
+        std::vector<std::string> ports;
+        for (const Board& b : round) ports.push_back(b.port);
+        dealer.start_round(ports);
+        std::vector<CapcodeDeal> deals;
+        for (const Board& b : round) {
+            const DealOutcome outcome = dealer.deal(b.port);
+            ASSERT_TRUE(outcome.deal) << "round " << r + 1 << " " << b.port << ": " << outcome.refusal;
+            EXPECT_EQ(outcome.deal->capcodes, b.dealt) << "round " << r + 1 << " " << b.port;
+            deals.push_back(*outcome.deal);
+        }
+        for (std::size_t i = 0; i < round.size(); ++i) dealer.settle(deals[i], round[i].passes);
+    }
+    EXPECT_EQ(dealer.next(), GetParam().next);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rounds, DealingOrder,
+    testing::Values(
+        DealingCase{"AllPass", {{{"a", {1000, 7}, true}, {"b", {1001, 7}, true}}, {{"a", {1002, 7}, true}, {"b", {1003, 7}, true}}}, {1004, 7}},
+        DealingCase{"FailedBoardKeepsItsCapcodes",
+                    {{{"a", {1000, 7}, true}, {"b", {1001, 7}, false}}, {{"a", {1002, 7}, true}, {"b", {1001, 7}, true}}},
+                    {1003, 7}},
+        DealingCase{"GoneBoardsCapcodesGoToTheFirstNeedingNew",
+                    {{{"a", {1000, 7}, true}, {"b", {1001, 7}, false}}, {{"a", {1001, 7}, true}, {"c", {1002, 7}, true}}},
+                    {1003, 7}},
+        // The kept capcodes of a board that failed again are not lost while a
+        // gone board's wait: each board takes its own first.
+        DealingCase{"KeptCapcodesStayWhileAGoneBoardsWait",
+                    {{{"a", {1000, 7}, false}, {"b", {1001, 7}, false}, {"c", {1002, 7}, true}},
+                     {{"a", {1000, 7}, true}, {"c", {1001, 7}, true}, {"d", {1003, 7}, true}}},
+                    {1004, 7}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- what an interrupted run leaves ----
+
+TEST(Ledger, AReservationNeverSettledIsNeverDealtAgainAndIsNamedFirst) {
+    TempFolder folder;
+    const std::string path = folder.path() + "/ledger.sqlite";
+    {
+        SqliteLedger ledger(path);
+        CapcodeDealer dealer(ledger, run_of("S", {1000, 0}, {true, false}));
+        dealer.settle(*dealer.deal("a").deal, true);
+        (void)dealer.deal("a");  // 1001: killed before its verify
+        dealer.settle(*dealer.deal("a").deal, true);
+        (void)dealer.deal("a");  // 1003
+    }
+    SqliteLedger ledger(path);
+    CapcodeDealer next(ledger, run_of("S", {1000, 0}, {true, false}, true));
+    EXPECT_EQ(next.unsettled_notice(), "capcodes 1001 and 1003 of series S were reserved and never settled: check "
+                                       "those pagers; pagerprog-cli ledger settle");
+    EXPECT_TRUE(next.orphaned().empty());
+    EXPECT_EQ(next.deal("a").deal->capcodes[0], 1004);
+
+    EXPECT_TRUE(settle_by_hand(ledger, "S", 1003, DealingState::Failed));
+    EXPECT_FALSE(settle_by_hand(ledger, "S", 1003, DealingState::Passed)) << "settled once only";
+    EXPECT_TRUE(settle_by_hand(ledger, "S", 1001, DealingState::Passed));
+    CapcodeDealer after(ledger, run_of("S", {1000, 0}, {true, false}, true));
+    EXPECT_EQ(after.unsettled_notice(), "capcode 1004 of series S was reserved and never settled: check that pager; "
+                                        "pagerprog-cli ledger settle");
+    EXPECT_EQ(after.orphaned(), (std::vector<CapcodePair>{{1003, 0}})) << "a failed capcode goes out first";
+    EXPECT_EQ(after.deal("a").deal->capcodes[0], 1003);
+}
+
+TEST(Ledger, DealingAgainWithoutContinueIsRefusedUnlessForced) {
+    TempFolder folder;
+    SqliteLedger ledger(folder.path() + "/ledger.sqlite");
+    {
+        CapcodeDealer dealer(ledger, run_of("S", {1000, 0}, {true, false}));
+        for (int i = 0; i < 3; ++i) dealer.settle(*dealer.deal("a").deal, true);
+    }
+    const CapcodeDealer again(ledger, run_of("S", {1000, 0}, {true, false}));
+    EXPECT_EQ(again.refusal(), "capcode 1000 of series S was dealt already; the next free capcode is 1003: add "
+                               "--continue to go on from there, or --force to deal it again");
+    EXPECT_FALSE(CapcodeDealer(ledger, run_of("S", {1003, 0}, {true, false})).refusal()) << "fresh ground";
+    EXPECT_FALSE(CapcodeDealer(ledger, run_of("T", {1000, 0}, {true, false})).refusal()) << "another series";
+
+    SeriesRun forced = run_of("S", {1001, 0}, {true, false});
+    forced.force = true;
+    CapcodeDealer dealer(ledger, forced);
+    EXPECT_FALSE(dealer.refusal());
+    dealer.settle(*dealer.deal("a").deal, true);
+    int holders = 0;
+    for (const Dealing& d : ledger.dealings("S"))
+        if (d.capcodes[0] == 1001 && d.state == DealingState::Passed) ++holders;
+    EXPECT_EQ(holders, 1) << "the earlier holder is superseded";
+}
+
+TEST(Ledger, TheLargestCapcodeIsDealtOnceThenTheSeriesStopsWithTheWindowsWarning) {
+    TempFolder folder;
+    SqliteLedger ledger(folder.path() + "/ledger.sqlite");
+    CapcodeDealer dealer(ledger, run_of("S", {2097150, 5}, {true, true}));
+    dealer.settle(*dealer.deal("a").deal, true);
+    const DealOutcome last = dealer.deal("a");
+    ASSERT_TRUE(last.deal);
+    EXPECT_EQ(last.deal->capcodes, (CapcodePair{2097151, 6}));
+    dealer.settle(*last.deal, true);
+    const DealOutcome none = dealer.deal("a");
+    EXPECT_FALSE(none.deal);
+    EXPECT_TRUE(none.exhausted);
+    EXPECT_EQ(none.refusal, "Capcode 1 > 2097151 so can not be increase!");
+}
+
+TEST(Ledger, AScannedSerialIsRefusedWithTheCapcodeItHolds) {
+    TempFolder folder;
+    SqliteLedger ledger(folder.path() + "/ledger.sqlite");
+    CapcodeDealer dealer(ledger, run_of("S", {1000, 0}, {true, false}));
+    dealer.settle(*dealer.deal("a", "SN-1").deal, true);
+    const DealOutcome again = dealer.deal("a", "SN-1");
+    EXPECT_FALSE(again.deal);
+    EXPECT_FALSE(again.exhausted);
+    EXPECT_EQ(again.refusal, "serial SN-1 is already in series S with capcode 1000");
+    EXPECT_EQ(dealer.deal("a", "SN-2").deal->capcodes[0], 1001) << "the refused pager took no capcode";
+    EXPECT_EQ(ledger.dealings("S").back().serial, "SN-2");
+}
+
+TEST(Ledger, ReservationsAreDurableWalCommits) {
+    TempFolder folder;
+    const std::string path = folder.path() + "/ledger.sqlite";
+    SqliteLedger ledger(path);
+    CapcodeDealer dealer(ledger, run_of("S", {1000, 0}, {true, false}));
+    (void)dealer.deal("a");
+    // Another connection (another process) sees the reservation at once.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(other, "SELECT count(*) FROM dealings WHERE state = 'reserved'", -1, &s, nullptr);
+    ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(s, 0), 1);
+    sqlite3_finalize(s);
+    sqlite3_prepare_v2(other, "PRAGMA journal_mode", -1, &s, nullptr);
+    ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)), "wal");
+    sqlite3_finalize(s);
+    sqlite3_close(other);
+}
+
+// Two processes on one folder: each its own connection, dealing in turn and at once.
+TEST(Ledger, TwoConnectionsOnOneFileNeverDealOneCapcodeTwice) {
+    TempFolder folder;
+    const std::string path = folder.path() + "/ledger.sqlite";
+    { SqliteLedger seed(path); CapcodeDealer d(seed, run_of("S", {1000, 0}, {true, false})); d.settle(*d.deal("x").deal, true); }
+    std::vector<std::int32_t> dealt[2];
+    std::thread workers[2];
+    for (int w = 0; w < 2; ++w)
+        workers[w] = std::thread([&, w] {
+            SqliteLedger ledger(path);
+            CapcodeDealer dealer(ledger, run_of("S", {1000, 0}, {true, false}, true));
+            for (int i = 0; i < 25; ++i) {
+                const DealOutcome o = dealer.deal(w == 0 ? "gang" : "write");
+                ASSERT_TRUE(o.deal) << o.refusal;
+                dealt[w].push_back(o.deal->capcodes[0]);
+                dealer.settle(*o.deal, i % 5 != 0);
+            }
+        });
+    for (auto& t : workers) t.join();
+    SqliteLedger ledger(path);
+    std::set<std::int32_t> passed;
+    for (const Dealing& d : ledger.dealings("S"))
+        if (d.state == DealingState::Passed) EXPECT_TRUE(passed.insert(*d.capcodes[0]).second) << *d.capcodes[0];
+}
+
+// ---- upgrading a records folder ----
+
+TEST(Ledger, AnOldProductionLogIsTakenInOnce) {
+    TempFolder folder;
+    std::ofstream(folder.path() + "/log.csv")
+        << "time,operation,result,link,port,capcode1,capcode1_enabled,capcode2,capcode2_enabled,capcode3,"
+           "capcode3_enabled,capcode4,capcode4_enabled,frequency,band,baud,table_file,image_hash,auto_increase,report\n"
+           "2026-12-01T09:00:00+01:00,batch pager,ok,USB,/dev/ttyUSB0,1000,1,7,1,0,0,0,0,15300000,137-175MHz,1200,batch.tbl,0,1,\n"
+           "2026-12-01T09:01:00+01:00,batch pager,Verify Error!,USB,/dev/ttyUSB0,1001,1,7,1,0,0,0,0,15300000,137-175MHz,1200,batch.tbl,0,1,\n"
+           "2026-12-01T09:02:00+01:00,gang pager,ok,USB,/dev/ttyUSB1,1002,1,7,1,0,0,0,0,15300000,137-175MHz,1200,batch.tbl,0,1,\n"
+           "2026-12-01T09:03:00+01:00,write,ok,USB,/dev/ttyUSB1,4000,1,7,1,0,0,0,0,15300000,137-175MHz,1200,single.tbl,0,,\n";
+    std::vector<Dealing> dealings;
+    {
+        const auto ledger = open_ledger(folder.path(), folder.path());
+        dealings = ledger->dealings("");
+    }
+    ASSERT_EQ(dealings.size(), 3u) << "series lines only";
+    EXPECT_EQ(dealings[0].state, DealingState::Passed);
+    EXPECT_EQ(dealings[1].state, DealingState::Failed);
+    EXPECT_EQ(dealings[2].capcodes[0], 1002);
+    EXPECT_FALSE(dealings[2].capcodes[1]) << "the 2nd capcode did not rise";
+    EXPECT_EQ(open_ledger(folder.path(), folder.path())->dealings("").size(), 3u) << "taken in once";
+    const auto ledger = open_ledger(folder.path(), folder.path());
+    CapcodeDealer dealer(*ledger, run_of("batch.tbl", {1000, 7}, {}, true));
+    EXPECT_EQ(dealer.next()[0], 1003);
+    EXPECT_EQ(dealer.orphaned(), (std::vector<CapcodePair>{{1001, 7}}));
+}
+
+// ---- PostgreSQL: two stations on one database ----
+
+class Postgres : public testing::Test {
+protected:
+    static void SetUpTestSuite() { cluster_ = new test::PostgresCluster(); }
+    static void TearDownTestSuite() { delete cluster_; }
+    void SetUp() override {
+        if (!cluster_->skip_reason().empty()) GTEST_SKIP() << cluster_->skip_reason();
+    }
+    static test::PostgresCluster* cluster_;
+};
+test::PostgresCluster* Postgres::cluster_ = nullptr;
+
+TEST_F(Postgres, TwoStationsAtOnceNeverHoldOneCapcodeTwice) {
+    const std::string url = cluster_->new_database("two_stations");
+    {
+        // The series' first pager; both stations then continue it at once.
+        PostgresLedger seed(url);
+        CapcodeDealer first(seed, run_of("S", {5000, 0}, {true, false}));
+        first.settle(*first.deal("/dev/ttyUSB0").deal, true);
+    }
+    std::thread stations[2];
+    for (int s = 0; s < 2; ++s)
+        stations[s] = std::thread([&, s] {
+            PostgresLedger ledger(url);
+            SeriesRun run = run_of("S", {5000, 0}, {true, false}, true);
+            run.station = "station-" + std::to_string(s);
+            CapcodeDealer dealer(ledger, run);
+            for (int i = 0; i < 30; ++i) {
+                const DealOutcome o = dealer.deal("/dev/ttyUSB" + std::to_string(i % 4));
+                ASSERT_TRUE(o.deal) << o.refusal;
+                dealer.settle(*o.deal, i % 7 != 3);
+            }
+        });
+    for (auto& t : stations) t.join();
+    PostgresLedger ledger(url);
+    std::set<std::int32_t> held;
+    int count = 0;
+    for (const Dealing& d : ledger.dealings("S")) {
+        ++count;
+        if (d.state == DealingState::Passed || d.state == DealingState::Reserved)
+            EXPECT_TRUE(held.insert(*d.capcodes[0]).second) << "capcode " << *d.capcodes[0] << " held twice";
+    }
+    EXPECT_EQ(count, 61);
+}
+
+TEST_F(Postgres, ADroppedConnectionStopsWithAMessageWithoutThePasswordAndSettlesOnReconnect) {
+    const std::string url = cluster_->new_database("dropping");
+    const std::string with_password = url.substr(0, std::string("postgresql://postgres").size()) + ":s3cret" +
+                                      url.substr(std::string("postgresql://postgres").size());
+    PostgresLedger ledger(with_password);
+    EXPECT_EQ(ledger.where().find("s3cret"), std::string::npos);
+    CapcodeDealer dealer(ledger, run_of("S", {100, 0}, {true, false}));
+    const CapcodeDeal deal = *dealer.deal("/dev/ttyUSB0").deal;
+    cluster_->stop();
+    try {
+        dealer.settle(deal, true);
+        ADD_FAILURE() << "settled on a stopped server";
+    } catch (const LedgerError& e) {
+        EXPECT_NE(std::string(e.what()).find("capcode ledger"), std::string::npos) << e.what();
+        EXPECT_EQ(std::string(e.what()).find("s3cret"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(ledger.settlements_waiting(), 1u);
+    EXPECT_THROW((void)dealer.deal("/dev/ttyUSB0"), LedgerError);
+    cluster_->start();
+    const DealOutcome next = dealer.deal("/dev/ttyUSB0");
+    ASSERT_TRUE(next.deal);
+    EXPECT_EQ(ledger.settlements_waiting(), 0u);
+    EXPECT_EQ(ledger.dealings("S").front().state, DealingState::Passed) << "settled on reconnect";
+    EXPECT_EQ(next.deal->capcodes[0], 101);
+}
+
+}  // namespace
+}  // namespace pagerprog
