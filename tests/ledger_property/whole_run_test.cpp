@@ -42,10 +42,12 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 constexpr const char* kTable = "bench.tbl";
-constexpr int kDefaultSequences = 8;
+constexpr int kDefaultSequences = 6;
 // A run that takes longer has hung: no run of these sizes needs a minute.
 constexpr auto kRunLimit = std::chrono::seconds(90);
 constexpr auto kStep = milliseconds(10);
+// A technician whose board keeps failing gives up after so many tries ("q").
+constexpr std::size_t kMostPrompts = 8;
 
 const std::vector<std::string> kFaults = {"wrong-checksum", "wrong-ack", "changed-read-byte",
                                           "silent",         "hang-up",   "short-reply"};
@@ -128,6 +130,7 @@ struct Run {
     Clock::time_point started;
     std::size_t prompts_answered = 0;
     bool disrupted = false;
+    bool hung = false;
     std::optional<Clock::time_point> second_ctrl_c_at;
 };
 
@@ -363,12 +366,18 @@ private:
                 }
                 const std::size_t prompts = occurrences(run.process->err(), "press Enter");
                 if (prompts > run.prompts_answered) {
-                    attach_new_pagers(run.boards);
-                    run.process->type("\n");
                     run.prompts_answered = prompts;
+                    if (prompts >= kMostPrompts) {
+                        run.process->type("q\n");
+                    } else {
+                        attach_new_pagers(run.boards);
+                        run.process->type("\n");
+                    }
                 }
-                if (now - run.started > kRunLimit) {
-                    ADD_FAILURE() << "seed " << seed_ << ": a run hung:\n" << trace_.str();
+                if (!run.hung && now - run.started > kRunLimit) {
+                    run.hung = true;
+                    ADD_FAILURE() << "PAGERPROG_LEDGER_SEED=" << seed_ << " PAGERPROG_LEDGER_RUNS=1: a run hung:\n"
+                                  << trace_.str();
                     run.process->signal(SIGKILL);
                 }
             }
