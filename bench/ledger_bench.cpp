@@ -155,8 +155,17 @@ void print_two_stations(const std::vector<std::unique_ptr<SerialWire>>& wires, d
                                                             ports_of(wires, kBoardsPerStation, kBoardsPerStation)};
     PostgresLedger ledger_a(url);
     PostgresLedger ledger_b(url);
-    CapcodeDealer dealer_a(ledger_a, series_run("stations", "station A"));
-    CapcodeDealer dealer_b(ledger_b, series_run("stations", "station B"));
+    // Station A starts the series; then both go on with it, as two stations
+    // do with --continue.
+    {
+        CapcodeDealer starter(ledger_a, series_run("stations", "station A"));
+        ledger_round(stations[0], starter);
+    }
+    SeriesRun run_a = series_run("stations", "station A");
+    SeriesRun run_b = series_run("stations", "station B");
+    run_a.continue_series = run_b.continue_series = true;
+    CapcodeDealer dealer_a(ledger_a, run_a);
+    CapcodeDealer dealer_b(ledger_b, run_b);
     CapcodeDealer* dealers[] = {&dealer_a, &dealer_b};
     int passed[2] = {0, 0};
     const auto both_stations = [&](int rounds) {
