@@ -2,6 +2,7 @@
 
 #include "cli/graceful_stop.h"
 #include "image/capcode.h"
+#include "image/number_text.h"
 #include "records/log_record.h"
 #include "operations/sequence_texts.h"
 
@@ -132,8 +133,11 @@ std::optional<CapcodeDeal> ProgrammingSession::deal_pager(int number, int count,
         }
         for (int k = 0; k < 2; ++k) {
             if (!main_.auto_increase(k)) continue;
-            store_capcode(main_.working_image(), k, outcome.deal->capcodes[static_cast<std::size_t>(k)]);
-            main_.set_capcode_box_text(k, capcode_text(main_.working_image(), k));
+            const std::int32_t dealt = outcome.deal->capcodes[static_cast<std::size_t>(k)];
+            store_capcode(main_.working_image(), k, dealt);
+            // The box keeps the window's own text when it names the capcode dealt already.
+            if (parse_number(main_.capcode_box_text(k)) != static_cast<double>(dealt))
+                main_.set_capcode_box_text(k, std::to_string(dealt));
         }
         return outcome.deal;
     } catch (const LedgerError& error) {

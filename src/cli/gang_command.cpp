@@ -175,6 +175,7 @@ std::vector<CapcodeDeal> GangSession::deal_round(const std::vector<std::string>&
                 serial = *scanned;
             }
             const DealOutcome outcome = dealer.deal(port, serial);
+            for (const std::string& warning : outcome.warnings) messages_.message(warning, MessageSink::Icon::Warning);
             if (outcome.exhausted) {
                 messages_.message(outcome.refusal, MessageSink::Icon::Warning);
                 exhausted_ = true;

@@ -9,11 +9,15 @@ namespace pagerprog::cli {
 namespace {
 
 std::atomic<bool> stop_requested{false};
+std::atomic<int> stopping_signal{0};
 struct sigaction earlier_interrupt {};
 struct sigaction earlier_terminate {};
 
 extern "C" void ask_to_stop(int signal) {
-    if (!stop_requested.exchange(true)) return;
+    if (!stop_requested.exchange(true)) {
+        stopping_signal = signal;
+        return;
+    }
     // The second signal: whatever ended the program before ends it now.
     ::sigaction(SIGINT, &earlier_interrupt, nullptr);
     ::sigaction(SIGTERM, &earlier_terminate, nullptr);
@@ -39,5 +43,9 @@ GracefulStop::~GracefulStop() {
 }
 
 bool GracefulStop::requested() { return stop_requested; }
+
+void GracefulStop::end_as_signalled() {
+    if (stop_requested) ::raise(stopping_signal);
+}
 
 }  // namespace pagerprog::cli

@@ -16,6 +16,10 @@ public:
 
     // Whether Ctrl-C has asked the command to stop.
     static bool requested();
+    // After a stop was asked for and the command has finished: raises the
+    // signal again, so the program ends as that signal ends it (the shell's
+    // code 130 for Ctrl-C). Nothing when no signal came.
+    static void end_as_signalled();
 };
 
 }  // namespace pagerprog::cli

@@ -10,6 +10,7 @@
 
 #include "cli/cli_app.h"
 #include "cli/exit_status.h"
+#include "cli/graceful_stop.h"
 #include "files/removed_on_signal.h"
 
 int main(int argc, char** argv) {
@@ -19,7 +20,11 @@ int main(int argc, char** argv) {
     pagerprog::cli::Console console(std::cout, std::cerr, std::cin, isatty(STDERR_FILENO) == 1,
                                     isatty(STDIN_FILENO) == 1);
     try {
-        return pagerprog::cli::run_cli(QCoreApplication::arguments(), console);
+        const int status = pagerprog::cli::run_cli(QCoreApplication::arguments(), console);
+        // A series stopped by Ctrl-C has settled its pagers; now it ends as the
+        // signal would have ended it, temporary files taken away.
+        pagerprog::cli::GracefulStop::end_as_signalled();
+        return status;
     } catch (const std::exception& error) {
         console.complaint(error.what());
         return pagerprog::cli::exit_code(pagerprog::cli::ExitStatus::Failed);

@@ -81,7 +81,7 @@ std::unique_ptr<SeriesLedger> open_write_series(const std::string& records, cons
         store_capcode(main.working_image(), k, std::min(first[i], kCapcodeMaxEntry));
         main.set_capcode_box_text(k, capcode_text(main.working_image(), k));
         console.result(std::string("Continuing the series of ") + dealer.run().series + ": " + kCapcodeNames[i] + " " +
-                       std::to_string(first[i]));
+                       main.capcode_box_text(k));
     }
     return series;
 }

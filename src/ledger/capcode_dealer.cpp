@@ -117,12 +117,19 @@ void CapcodeDealer::start_round(const std::vector<std::string>& ports) {
     }
 }
 
+std::array<bool, 2> CapcodeDealer::rising_now() const {
+    std::array<bool, 2> rising = run_.rising;
+    for (std::size_t k = 0; k < 2; ++k) rising[k] = rising[k] && next_[k] <= kCapcodeMaxEntry;
+    return rising;
+}
+
 Dealing CapcodeDealer::dealing_of(const CapcodePair& capcodes, const std::string& port,
                                   const std::string& serial) const {
     Dealing d;
     d.series = run_.series;
+    const std::array<bool, 2> rising = rising_now();
     for (std::size_t k = 0; k < 2; ++k)
-        if (run_.rising[k]) d.capcodes[k] = capcodes[k];
+        if (rising[k]) d.capcodes[k] = capcodes[k];
     d.station = run_.station;
     d.port = port;
     d.table_file = run_.table_file;
@@ -152,18 +159,18 @@ DealOutcome CapcodeDealer::deal(const std::string& port, const std::string& seri
     if (const auto kept = kept_.find(port); kept != kept_.end()) {
         if (auto deal = reserve(kept->second, port, serial, false, r)) {
             kept_.erase(kept);
-            return {deal, {}, false};
+            return {deal, {}, false, {}};
         }
-        if (auto why = serial_refusal(r, serial, run_.series)) return {std::nullopt, *why, false};
+        if (auto why = serial_refusal(r, serial, run_.series)) return {std::nullopt, *why, false, {}};
         kept_.erase(kept);  // another process has written them since
     }
     while (!orphaned_.empty()) {
         const CapcodePair capcodes = orphaned_.front();
         if (auto deal = reserve(capcodes, port, serial, false, r)) {
             orphaned_.erase(orphaned_.begin());
-            return {deal, {}, false};
+            return {deal, {}, false, {}};
         }
-        if (auto why = serial_refusal(r, serial, run_.series)) return {std::nullopt, *why, false};
+        if (auto why = serial_refusal(r, serial, run_.series)) return {std::nullopt, *why, false, {}};
         orphaned_.erase(orphaned_.begin());
     }
     return fresh(port, serial);
@@ -171,16 +178,24 @@ DealOutcome CapcodeDealer::deal(const std::string& port, const std::string& seri
 
 DealOutcome CapcodeDealer::fresh(const std::string& port, const std::string& serial) {
     for (int tries = 0; tries < kFreshTries; ++tries) {
-        for (int k = 0; k < 2; ++k)
-            if (run_.rising[static_cast<std::size_t>(k)] && next_[static_cast<std::size_t>(k)] > kCapcodeMaxEntry)
-                return {std::nullopt, capcode_limit_warning(k), true};
-        Reservation r;
-        if (auto deal = reserve(next_, port, serial, run_.force, r)) {
-            for (std::size_t k = 0; k < 2; ++k)
-                if (run_.rising[k]) ++next_[k];
-            return {deal, {}, false};
+        std::vector<std::string> warnings;
+        CapcodePair capcodes = next_;
+        for (int k = 0; k < 2; ++k) {
+            const auto i = static_cast<std::size_t>(k);
+            if (!run_.rising[i] || next_[i] <= kCapcodeMaxEntry) continue;
+            capcodes[i] = kCapcodeMaxEntry;
+            warnings.push_back(capcode_limit_warning(k));
         }
-        if (auto why = serial_refusal(r, serial, run_.series)) return {std::nullopt, *why, false};
+        const std::array<bool, 2> rising = rising_now();
+        if (!rising[0] && !rising[1])
+            return {std::nullopt, warnings.empty() ? std::string() : warnings.front(), true, {}};
+        Reservation r;
+        if (auto deal = reserve(capcodes, port, serial, run_.force, r)) {
+            for (std::size_t k = 0; k < 2; ++k)
+                if (rising[k]) ++next_[k];
+            return {deal, {}, false, warnings};
+        }
+        if (auto why = serial_refusal(r, serial, run_.series)) return {std::nullopt, *why, false, {}};
         if (!run_.continue_series) {
             const CapcodePair free = after_highest(ledger_.dealings(run_.series));
             const std::size_t shown = run_.rising[0] ? 0 : 1;
@@ -188,14 +203,15 @@ DealOutcome CapcodeDealer::fresh(const std::string& port, const std::string& ser
                     "capcode " + std::to_string(next_[shown]) + " of series " + run_.series +
                         " was dealt meanwhile by " + (r.holder ? r.holder->station + " " + r.holder->port : "another station") +
                         "; the next free capcode is " + std::to_string(free[shown]),
-                    true};
+                    true,
+                    {}};
         }
         // Another process or station dealt it meanwhile: go on after the series' highest.
         const CapcodePair free = after_highest(ledger_.dealings(run_.series));
         for (std::size_t k = 0; k < 2; ++k)
-            if (run_.rising[k]) next_[k] = std::max(next_[k] + 1, free[k]);
+            if (rising[k]) next_[k] = std::max(next_[k] + 1, free[k]);
     }
-    return {std::nullopt, "the capcode ledger " + ledger_.where() + " is dealing too fast to keep up with", true};
+    return {std::nullopt, "the capcode ledger " + ledger_.where() + " is dealing too fast to keep up with", true, {}};
 }
 
 void CapcodeDealer::settle(const CapcodeDeal& deal, bool passed) {

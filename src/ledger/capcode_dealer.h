@@ -8,8 +8,10 @@
 // capcodes of a board that is gone (and, when a series is continued, the
 // failed capcodes no pager holds) go to the first board needing new ones,
 // lowest first, before any fresh capcode. The largest capcode, 2097151, is
-// dealt once: after it the series has no capcode left and stops with the
-// single write's warning.
+// dealt once as a rising capcode: after it that capcode stops there, with the
+// single write's warning, as the window's batch mode does, while the other
+// still rises; when no capcode can rise any more the series has nothing left
+// to deal and stops.
 
 #include <array>
 #include <cstdint>
@@ -50,6 +52,9 @@ struct DealOutcome {
     // series has no capcode left (then `exhausted`).
     std::string refusal;
     bool exhausted = false;
+    // A capcode that reached 2097151 stops there, as in the window: the
+    // single write's warning for each, while the other capcode still rises.
+    std::vector<std::string> warnings;
 };
 
 class CapcodeDealer {
@@ -85,6 +90,9 @@ public:
     const std::vector<CapcodePair>& orphaned() const { return orphaned_; }
 
 private:
+    // The capcodes that still rise: a capcode stopped at 2097151 is the
+    // same in every later pager, as a capcode that does not rise is.
+    std::array<bool, 2> rising_now() const;
     Dealing dealing_of(const CapcodePair& capcodes, const std::string& port, const std::string& serial) const;
     std::optional<CapcodeDeal> reserve(const CapcodePair& capcodes, const std::string& port, const std::string& serial,
                                        bool supersede, Reservation& reservation);

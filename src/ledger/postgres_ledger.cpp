@@ -100,6 +100,16 @@ Dealing dealing_at(const PGresult* r, int row) {
 }  // namespace
 
 PostgresLedger::PostgresLedger(std::string url) : url_(std::move(url)) {
+    try {
+        create_tables();
+    } catch (const LedgerError&) {
+        // No destructor runs for a ledger that could not be made.
+        PQfinish(connection_);
+        throw;
+    }
+}
+
+void PostgresLedger::create_tables() {
     pg_conn* c = connection();
     const auto fail = [&](const Result& r) {
         throw LedgerError("capcode ledger " + where() + ": cannot create its tables: " + PQresultErrorMessage(r.get()));

@@ -30,6 +30,7 @@ public:
     std::size_t settlements_waiting() const override { return waiting_.size(); }
 
 private:
+    void create_tables();
     // Connected, or connected again; throws LedgerError when the server is gone.
     pg_conn* connection() const;
     bool write_settlement(std::int64_t id, DealingState state, const std::string& at);

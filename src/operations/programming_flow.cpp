@@ -85,6 +85,7 @@ void ProgrammingFlow::on_write_clicked() {
 
 void ProgrammingFlow::write_once() {
     BusyScope busy(busy_);
+    if (observer_ && !observer_->series_pager_may_start()) return;
     window_.set_buttons_enabled(false);
     // The labels name the capcodes about to be written.
     for (int k = 0; k < 2; ++k) window_.set_auto_label_text(k, kAutoCaption[k] + main_.capcode_box_text(k));

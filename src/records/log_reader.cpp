@@ -171,14 +171,4 @@ std::vector<LogRecord> last_records(const LogReading& log, std::size_t count) {
     return {log.records.begin() + static_cast<std::ptrdiff_t>(from), log.records.end()};
 }
 
-std::optional<SeriesPoint> series_continuation(const LogReading& log, std::string_view table_file) {
-    for (auto it = log.records.rbegin(); it != log.records.rend(); ++it) {
-        if (!it->in_series() || !it->ok() || it->table_file != table_file) continue;
-        SeriesPoint point{*it, {}, it->auto_increase};
-        for (std::size_t k = 0; k < 2; ++k) point.next[k] = it->capcodes[k].value + (it->auto_increase[k] ? 1 : 0);
-        return point;
-    }
-    return std::nullopt;
-}
-
 }  // namespace pagerprog

@@ -35,13 +35,4 @@ LogReading read_log_file(const std::string& path);
 // The last `count` records, oldest first.
 std::vector<LogRecord> last_records(const LogReading& log, std::size_t count);
 
-// Where a series stopped: the last pager written successfully in a series
-// from the table file named `table_file`, and the capcodes that come next.
-struct SeriesPoint {
-    LogRecord last;                   // its log record
-    std::array<std::int32_t, 2> next{};  // the first two capcodes after it
-    std::array<bool, 2> auto_increase{};
-};
-std::optional<SeriesPoint> series_continuation(const LogReading& log, std::string_view table_file);
-
 }  // namespace pagerprog

@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include "image/capcode.h"
+#include "ledger/ledger_store.h"
 #include "ui/form1.h"
 
 namespace pagerprog {
@@ -32,6 +33,7 @@ WindowRecords::WindowRecords(Form1& form1, const QString& folder_option)
       records_(records_folder(folder_option),
                [&form1](const std::string& why) { form1.messages().message(why, MessageSink::Icon::Warning); }),
       messages_(form1.messages()),
+      records_option_(folder_option),
       open_folder_([](const QString& folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); }) {
     add_menu();
 }
@@ -41,12 +43,16 @@ WindowRecords::~WindowRecords() { delete menu_; }
 void WindowRecords::attach(BoardLinkSequences& link, ProgrammingFlow& flow, std::function<std::string()> port) {
     Form1Model& model = form1_.model();
     const char* link_name = model.link_kind() == LinkKind::Usb ? "USB" : "LPT";
+    series_.reset();
+    std::function<std::string()> series_port = port;
     operations_ = std::make_unique<OperationRecords>(
         records_, messages_, link, model,
         RecordedPlace{link_name, std::move(port), [&model] { return table_file_name(model); },
                       [&model] { return window_synth(model); }});
     operations_->set_back_up_before_writing(back_up_->isChecked());
-    flow.set_observer(operations_.get());
+    series_ = std::make_unique<WindowSeries>(model, messages_, *operations_, link, std::move(series_port),
+                                             records_option_);
+    flow.set_observer(series_.get());
 }
 
 // Beside the described menus, before Help.
@@ -62,6 +68,9 @@ void WindowRecords::add_menu() {
     QAction* resume = menu_->addAction(QString::fromLatin1(kContinueLastSeries));
     resume->setObjectName(QStringLiteral("mnuContinueLastSeries"));
     QObject::connect(resume, &QAction::triggered, menu_, [this] { continue_last_series(); });
+    QAction* ledger = menu_->addAction(QString::fromLatin1(kCapcodeLedger));
+    ledger->setObjectName(QStringLiteral("mnuCapcodeLedger"));
+    QObject::connect(ledger, &QAction::triggered, menu_, [this] { show_capcode_ledger(); });
     QAction* open = menu_->addAction(QString::fromLatin1(kOpenRecordsFolder));
     open->setObjectName(QStringLiteral("mnuOpenRecordsFolder"));
     QObject::connect(open, &QAction::triggered, menu_, [this] { open_records_folder(); });
@@ -78,30 +87,38 @@ void WindowRecords::set_back_up_before_writing(bool on) {
 }
 
 // The capcode boxes and auto-increase boxes take up the series of the table
-// file now open where the log says it stopped.
+// file now open where the capcode ledger says it stopped.
 void WindowRecords::continue_last_series() {
     Form1Model& model = form1_.model();
     model.focus_background();
-    const std::string file = table_file_name(model);
-    const auto point = series_continuation(records_.read_log(), file);
-    if (!point) {
-        form1_.messages().message("No series written from " + (file.empty() ? std::string("this table") : file) +
-                                      " in the production log.",
-                                  MessageSink::Icon::Information);
-        return;
-    }
-    for (int k = 0; k < 2; ++k) {
-        const auto i = static_cast<std::size_t>(k);
-        model.set_value(kAutoIncreaseBoxes[i], point->auto_increase[i] ? 1 : 0);
-        if (!point->auto_increase[i]) continue;
-        if (point->next[i] > kCapcodeMaxEntry) {
-            form1_.messages().message(std::string("The series has used its last ") + kCapcodeNames[i] + ".",
-                                      MessageSink::Icon::Warning);
-            continue;
+    // The window's board link is attached at start-up, so the series is there to continue.
+    if (series_) series_->continue_series();
+}
+
+std::string WindowRecords::capcode_ledger_text() const {
+    try {
+        const std::unique_ptr<CapcodeLedger> ledger = window_ledger(records_option_);
+        std::string text = ledger->where() + "\n";
+        const std::vector<SeriesSummary> all = summarize(ledger->dealings(""));
+        if (all.empty()) text += "\nNo capcode has been dealt yet.";
+        for (const SeriesSummary& s : all) {
+            text += "\nSeries " + s.name + ":";
+            for (std::size_t k = 0; k < 2; ++k)
+                if (s.next[k]) text += std::string(" next ") + kCapcodeNames[k] + " " + std::to_string(*s.next[k]) + ";";
+            text += " " + std::to_string(s.passed) + " passed, " + std::to_string(s.failed) + " failed, " +
+                    std::to_string(s.unsettled) + " unsettled";
+            for (const Dealing& d : s.unsettled_dealings)
+                text += "\n  unsettled: capcode " + std::to_string(named_capcode(d)) + " on " + d.station + " " + d.port +
+                        " since " + d.reserved_at;
         }
-        store_capcode(model.working_image(), k, point->next[i]);
-        model.set_capcode_box_text(k, capcode_text(model.working_image(), k));
+        return text;
+    } catch (const LedgerError& error) {
+        return error.what();
     }
+}
+
+void WindowRecords::show_capcode_ledger() {
+    form1_.messages().message(capcode_ledger_text(), MessageSink::Icon::Information);
 }
 
 void WindowRecords::open_records_folder() {

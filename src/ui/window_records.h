@@ -13,6 +13,7 @@
 
 #include "records/operation_records.h"
 #include "records/qt_records.h"
+#include "ui/window_series.h"
 
 class QAction;
 class QMenu;
@@ -43,6 +44,10 @@ public:
 
     void continue_last_series();
     void open_records_folder();
+    // The capcode series as `pagerprog-cli ledger` shows them, in a small dialog.
+    void show_capcode_ledger();
+    // The text that dialog shows.
+    std::string capcode_ledger_text() const;
     void set_back_up_before_writing(bool on);
 
     QMenu* menu() const { return menu_; }
@@ -53,7 +58,9 @@ private:
     Form1& form1_;
     Records records_;
     RecordingMessages messages_;
+    QString records_option_;
     std::unique_ptr<OperationRecords> operations_;
+    std::unique_ptr<WindowSeries> series_;
     std::function<void(const QString&)> open_folder_;
     QMenu* menu_ = nullptr;
     QAction* back_up_ = nullptr;
@@ -63,6 +70,7 @@ private:
 inline constexpr const char* kRecordsMenu = "Records";
 inline constexpr const char* kContinueLastSeries = "Continue Last Series";
 inline constexpr const char* kOpenRecordsFolder = "Open Records Folder";
+inline constexpr const char* kCapcodeLedger = "Capcode Ledger";
 inline constexpr const char* kBackUpBeforeWriting = "back up before writing";
 
 }  // namespace pagerprog

@@ -92,22 +92,21 @@ TEST_F(BoardProgram, NoBoardOnThePortIsSaidInTheWindowsWordsAndWhy) {
 
 TEST_F(BoardProgram, ThreePagersWithRisingCapcodes) {
     const ProgramRun batch = run_program({"write", "--port", port(), files.write_table("settings.tbl", file_image()),
-                                   "--count", "3", "--auto-increase", "1,2"},
+                                   "--count", "3", "--auto-increase", "1,2", "--records", files.path("records")},
                                   "\n\n");
-    ASSERT_EQ(batch.status, 0) << batch.err;
+    // The largest 2nd capcode goes into one pager: the series then stops,
+    // with the window's warning once, and says the pagers were not all written.
+    ASSERT_EQ(batch.status, 1) << batch.err;
     EXPECT_EQ(lines(batch.out), (std::vector<std::string>{
                                     "Pager 1 of 3:", "1st capcode : 0001234", "2nd capcode : 2097150", "Write Success!",
                                     "Pager 2 of 3:", "1st capcode : 1235", "2nd capcode : 2097151", "Write Success!",
-                                    "Pager 3 of 3:", "1st capcode : 1236", "2nd capcode : 2097151", "Write Success!",
-                                    "3 of 3 pagers written.", "Next 1st capcode: 1237", "Next 2nd capcode: 2097151"}));
-    // The 2nd capcode stops at the largest one, with the window's warning each time.
-    EXPECT_EQ(lines(batch.err), (std::vector<std::string>{"Capcode 2 > 2097151 so can not be increase!",
-                                                          "Capcode 2 > 2097151 so can not be increase!"}));
+                                    "2 of 3 pagers written.", "Next 1st capcode: 1236", "Next 2nd capcode: 2097151"}));
+    EXPECT_EQ(lines(batch.err), (std::vector<std::string>{"Capcode 2 > 2097151 so can not be increase!"}));
     const std::vector<PagerImage> written = images_written(*board);
-    ASSERT_EQ(written.size(), 3u);
-    const std::int32_t first[] = {1234, 1235, 1236};
-    const std::int32_t second[] = {2097150, 2097151, 2097151};
-    for (std::size_t i = 0; i < 3; ++i) {
+    ASSERT_EQ(written.size(), 2u);
+    const std::int32_t first[] = {1234, 1235};
+    const std::int32_t second[] = {2097150, 2097151};
+    for (std::size_t i = 0; i < 2; ++i) {
         EXPECT_EQ(capcode_value(written[i], 0), first[i]) << i;
         EXPECT_EQ(capcode_value(written[i], 1), second[i]) << i;
     }
@@ -227,7 +226,8 @@ TEST_F(PacedBoard, AFailedPagerIsWrittenAgainWithTheSameCapcodes) {
     Technician technician({{[this] { board->set_fault(UsbBoardFault::None); }, ""}, {{}, ""}});
     std::istream typed(&technician);
     cli::Console at_bench{out, err, typed, false, false};
-    cli::BoardCommand command{files.write_table("settings.tbl", file_image()).toStdString(), 2, {true, false}};
+    cli::BoardCommand command{files.write_table("settings.tbl", file_image()).toStdString(), 2, {true, false},
+                              {files.std_path("records")}};
     // The board refuses the first write, and is put right before the next Enter.
     board->set_fault(UsbBoardFault::WrongAck);
     ASSERT_EQ(cli::run_board_command(PendingOp::Write, command, maker(UsbBoardFault::WrongAck), at_bench),
@@ -246,7 +246,8 @@ TEST_F(PacedBoard, QuittingASeriesEarlyKeepsWhatWasWritten) {
     Technician technician({Technician::Turn{{}, "q"}});
     std::istream typed(&technician);
     cli::Console at_bench{out, err, typed, false, false};
-    cli::BoardCommand command{files.write_table("settings.tbl", file_image()).toStdString(), 3, {true, false}};
+    cli::BoardCommand command{files.write_table("settings.tbl", file_image()).toStdString(), 3, {true, false},
+                              {files.std_path("records")}};
     EXPECT_EQ(cli::run_board_command(PendingOp::Write, command, maker(), at_bench), cli::ExitStatus::Success);
     EXPECT_EQ(images_written(*board).size(), 1u);
     EXPECT_NE(out.str().find("1 of 3 pagers written.\nNext 1st capcode: 1235\n"), std::string::npos) << out.str();

@@ -108,7 +108,7 @@ TEST_F(CliRecords, ContinueWithoutASeriesWritesNothing) {
     const QString settings = files.write_table("settings.tbl", series_image());
     const ProgramRun refused = run({"write", settings, "--continue"});
     EXPECT_EQ(refused.status, 1);
-    EXPECT_NE(refused.err.find("no series written from settings.tbl in "), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("holds no series settings.tbl"), std::string::npos) << refused.err;
     EXPECT_TRUE(images_written(*board).empty());
 }
 

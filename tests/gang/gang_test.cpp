@@ -406,7 +406,7 @@ TEST_F(Gang, AWriteContinuingAGangsSeriesGoesOnAfterItsHighestCapcode) {
                                           QString::fromStdString(path("a")), "--records", files.path("records")},
                                          "\n");
     EXPECT_EQ(write.status, 0) << write.err;
-    EXPECT_NE(write.out.find("Continuing the series of settings.tbl: 1st capcode 1005"), std::string::npos) << write.out;
+    EXPECT_NE(write.out.find("Continuing the series of settings.tbl: 1st capcode 0001005"), std::string::npos) << write.out;
     const std::vector<std::int32_t> to_a = capcodes_written(board("a"));
     EXPECT_EQ(std::vector<std::int32_t>(to_a.end() - 2, to_a.end()), (std::vector<std::int32_t>{1005, 1006}));
     std::multiset<std::int32_t> pagers = every_pager(*this);
@@ -427,7 +427,7 @@ TEST_F(Gang, CtrlCFinishesTheRoundAndAKillLeavesItsCapcodesHeld) {
     while (capcodes_written(board("b")).empty()) QThread::msleep(20);
     interrupted.signal(SIGINT);
     const ProgramRun stopped = interrupted.finish();
-    EXPECT_EQ(stopped.status, 130) << stopped.err;
+    EXPECT_EQ(stopped.status, -1) << "ended by the signal, after settling: " << stopped.err;
     EXPECT_NE(stopped.out.find("Round 1: 3 of 3 pagers written."), std::string::npos) << stopped.out;
     EXPECT_EQ(stopped.out.find("Round 2"), std::string::npos) << stopped.out;
     std::vector<Dealing> dealt = ledger_of(*this);

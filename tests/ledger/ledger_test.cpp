@@ -179,16 +179,34 @@ TEST(Ledger, DealingAgainWithoutContinueIsRefusedUnlessForced) {
 TEST(Ledger, TheLargestCapcodeIsDealtOnceThenTheSeriesStopsWithTheWindowsWarning) {
     TempFolder folder;
     SqliteLedger ledger(folder.path() + "/ledger.sqlite");
-    CapcodeDealer dealer(ledger, run_of("S", {2097150, 5}, {true, true}));
+    CapcodeDealer dealer(ledger, run_of("S", {2097150, 5}, {true, false}));
     dealer.settle(*dealer.deal("a").deal, true);
     const DealOutcome last = dealer.deal("a");
     ASSERT_TRUE(last.deal);
-    EXPECT_EQ(last.deal->capcodes, (CapcodePair{2097151, 6}));
+    EXPECT_EQ(last.deal->capcodes, (CapcodePair{2097151, 5}));
     dealer.settle(*last.deal, true);
     const DealOutcome none = dealer.deal("a");
     EXPECT_FALSE(none.deal);
     EXPECT_TRUE(none.exhausted);
     EXPECT_EQ(none.refusal, "Capcode 1 > 2097151 so can not be increase!");
+}
+
+// As in the window: a capcode at the limit stays there, with the warning,
+// while the other still rises; only the rising one is held in the ledger.
+TEST(Ledger, ACapcodeAtTheLimitStaysWhileTheOtherRises) {
+    TempFolder folder;
+    SqliteLedger ledger(folder.path() + "/ledger.sqlite");
+    CapcodeDealer dealer(ledger, run_of("S", {1000, 2097151}, {true, true}));
+    const DealOutcome first = dealer.deal("a");
+    EXPECT_TRUE(first.warnings.empty());
+    dealer.settle(*first.deal, true);
+    const DealOutcome second = dealer.deal("a");
+    ASSERT_TRUE(second.deal);
+    EXPECT_EQ(second.deal->capcodes, (CapcodePair{1001, 2097151}));
+    EXPECT_EQ(second.warnings, (std::vector<std::string>{"Capcode 2 > 2097151 so can not be increase!"}));
+    const std::vector<Dealing> dealt = ledger.dealings("S");
+    EXPECT_EQ(dealt[0].capcodes[1], 2097151);
+    EXPECT_FALSE(dealt[1].capcodes[1]) << "the stopped capcode is no longer the series' own";
 }
 
 TEST(Ledger, AScannedSerialIsRefusedWithTheCapcodeItHolds) {

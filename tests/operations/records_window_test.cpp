@@ -11,6 +11,7 @@
 #include "programming_fixture.h"
 #include "records/log_reader.h"
 #include "ui/window_records.h"
+#include "ledger/sqlite_ledger.h"
 
 namespace pagerprog::test {
 namespace {
@@ -32,6 +33,54 @@ protected:
 
 QByteArray bytes_of(const PagerImage& image) {
     return QByteArray(reinterpret_cast<const char*>(image.bytes().data()), kImageSize);
+}
+
+// The window's batch mode deals through the capcode ledger: each pager
+// reserved and settled with its port; the same capcodes again are refused
+// until the series is continued; the Records menu shows the series.
+TEST_F(WindowRecordsTest, BatchWritingDealsThroughTheCapcodeLedger) {
+    const auto batch_of_two = [this] {
+        std::vector<std::int32_t> written;
+        run_when_waiting([&] {
+            Form2& w = programmer->form2();
+            for (int i = 0; i < 2; ++i) {
+                QTest::keyClick(w.focusWidget() ? w.focusWidget() : &w, Qt::Key_Return);
+                written.push_back(capcode_value(board->pager(), 0));
+            }
+            QTest::mouseClick(w.cmdExit, Qt::LeftButton);
+        });
+        press(Qt::Key_F4);
+        return written;
+    };
+    store_capcode(image(), 0, 1000);
+    model().init_ctl();
+    click("optAuto1");
+    write_mode();
+    EXPECT_EQ(batch_of_two(), (std::vector<std::int32_t>{1000, 1001}));
+    const std::vector<Dealing> dealt = SqliteLedger(records_folder.toStdString() + "/ledger.sqlite").dealings("");
+    ASSERT_EQ(dealt.size(), 2u);
+    for (const Dealing& d : dealt) {
+        EXPECT_EQ(d.state, DealingState::Passed);
+        EXPECT_EQ(d.port, board->port_path());
+        EXPECT_FALSE(d.capcodes[1]) << "the 2nd capcode does not rise";
+    }
+
+    // The same capcodes again: refused, the pager untouched.
+    store_capcode(image(), 0, 1000);
+    model().init_ctl();
+    const std::size_t frames = board->received_frames().size();
+    sink.shown.clear();
+    batch_of_two();
+    EXPECT_EQ(board->received_frames().size(), frames);
+    ASSERT_FALSE(sink.texts().empty());
+    EXPECT_TRUE(sink.texts().front().starts_with("capcode 1000 of series ")) << sink.texts().front();
+
+    choose("mnuContinueLastSeries");
+    EXPECT_EQ(text("txtAddr(0)"), "0001002");
+    WindowRecords& records = programmer->records();
+    EXPECT_NE(records.capcode_ledger_text().find("Series default.tbl: next 1st capcode 1002; 2 passed, 0 failed, 0 unsettled"),
+              std::string::npos)
+        << records.capcode_ledger_text();
 }
 
 // Read, write, then a write whose read-back differs.
@@ -149,7 +198,7 @@ TEST_F(WindowRecordsTest, TheRecordsMenuStandsBeforeHelpAndTheDescribedMenusStay
     QStringList entries;
     for (QAction* action : form->findChild<QMenu*>("mnuRecords")->actions())
         if (!action->isSeparator()) entries << action->text();
-    EXPECT_EQ(entries, (QStringList{"Continue Last Series", "Open Records Folder", "back up before writing"}));
+    EXPECT_EQ(entries, (QStringList{"Continue Last Series", "Capcode Ledger", "Open Records Folder", "back up before writing"}));
     EXPECT_FALSE(form->findChild<QAction*>("mnuBackUpBeforeWriting")->isChecked());
 }
 

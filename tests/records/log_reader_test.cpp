@@ -103,29 +103,5 @@ TEST(LogReader, LastRecordsAreTheNewestInOrder) {
     EXPECT_EQ(last_records(log, 10).size(), 3u);
 }
 
-TEST(SeriesContinuation, StartsAfterTheLastGoodPagerOfThatTableFile) {
-    const LogReading log =
-        parse_log(kHeader + line("batch pager", "ok", 100, 200) + line("batch pager", "ok", 101, 201) +
-                  line("batch pager", "Verify Error!", 102, 202) + line("batch pager", "ok", 500, 600, "b.tbl") +
-                  line("write", "ok", 900, 900, "a.tbl", "") + "2026-12-13T09:50:00+01:00,batch pa");
-    const auto point = series_continuation(log, "a.tbl");
-    ASSERT_TRUE(point.has_value());
-    EXPECT_EQ(point->next, (std::array<std::int32_t, 2>{102, 202}));
-    EXPECT_EQ(point->last.capcodes[0].value, 101);
-
-    const auto other = series_continuation(log, "b.tbl");
-    ASSERT_TRUE(other.has_value());
-    EXPECT_EQ(other->next, (std::array<std::int32_t, 2>{501, 601}));
-    EXPECT_FALSE(series_continuation(log, "c.tbl").has_value());
-}
-
-TEST(SeriesContinuation, RaisesOnlyTheCapcodesTheSeriesRaised) {
-    const LogReading log = parse_log(kHeader + line("batch pager", "ok", 100, 200, "a.tbl", "2"));
-    const auto point = series_continuation(log, "a.tbl");
-    ASSERT_TRUE(point.has_value());
-    EXPECT_EQ(point->next, (std::array<std::int32_t, 2>{100, 201}));
-    EXPECT_EQ(point->auto_increase, (std::array<bool, 2>{false, true}));
-}
-
 }  // namespace
 }  // namespace pagerprog

@@ -1,0 +1,156 @@
+#include "ui/window_series.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "image/capcode.h"
+#include "image/number_text.h"
+#include "ledger/ledger_store.h"
+#include "link/host.h"
+#include "operations/programming_flow.h"
+#include "records/qt_records.h"
+#include "records/records_location.h"
+#include "ui/form1_model.h"
+
+namespace pagerprog {
+
+namespace {
+constexpr std::array<const char*, 2> kAutoIncreaseBoxes = {"optAuto1", "optAuto2"};
+}  // namespace
+
+std::unique_ptr<CapcodeLedger> window_ledger(const QString& records_option) {
+    const QString setting = records_setting(records_option);
+    const QString folder = records_folder(records_option);
+    if ((setting.isEmpty() || !is_database_url(setting.toStdString())) && !QDir().mkpath(folder))
+        throw LedgerError(folder.toStdString() + ": the folder cannot be created");
+    return open_ledger(setting.toStdString(), folder.toStdString());
+}
+
+WindowSeries::WindowSeries(Form1Model& model, MessageSink& messages, OperationObserver& records,
+                           BoardLinkSequences& link, std::function<std::string()> port, QString records_option)
+    : model_(model),
+      messages_(messages),
+      records_(records),
+      link_(link),
+      port_(std::move(port)),
+      records_option_(std::move(records_option)) {}
+
+WindowSeries::~WindowSeries() = default;
+
+SeriesRun WindowSeries::run_in_window() const {
+    SeriesRun run;
+    run.table_file = QFileInfo(QString::fromStdString(model_.table_path())).fileName().toStdString();
+    run.series = run.table_file;
+    run.station = station_name();
+    run.first = {capcode_value(model_.working_image(), 0), capcode_value(model_.working_image(), 1)};
+    run.rising = {model_.auto_increase(0), model_.auto_increase(1)};
+    run.continue_series = continuing_;
+    return run;
+}
+
+void WindowSeries::forget_series() {
+    dealer_.reset();
+    ledger_.reset();
+}
+
+CapcodeDealer* WindowSeries::dealer() {
+    const SeriesRun wanted = run_in_window();
+    if (dealer_ && (dealer_->run().series != wanted.series || dealer_->run().rising != wanted.rising ||
+                    !boxes_go_on_with_series(wanted.first)))
+        forget_series();
+    if (dealer_) return dealer_.get();
+    try {
+        ledger_ = window_ledger(records_option_);
+        dealer_ = std::make_unique<CapcodeDealer>(*ledger_, wanted);
+    } catch (const LedgerError& error) {
+        forget_series();
+        messages_.message(error.what(), MessageSink::Icon::Warning);
+        return nullptr;
+    }
+    if (const auto notice = dealer_->unsettled_notice()) messages_.message(*notice, MessageSink::Icon::Warning);
+    if (const auto refusal = dealer_->refusal()) {
+        messages_.message(*refusal, MessageSink::Icon::Warning);
+        forget_series();
+        return nullptr;
+    }
+    return dealer_.get();
+}
+
+// Whether the capcode boxes hold what the series deals next: a technician who
+// typed other capcodes starts a new run, checked against the ledger afresh.
+bool WindowSeries::boxes_go_on_with_series(const CapcodePair& boxes) const {
+    const auto kept = dealer_->kept().find(port_());
+    const CapcodePair next = kept != dealer_->kept().end()  ? kept->second
+                             : !dealer_->orphaned().empty() ? dealer_->orphaned().front()
+                                                            : dealer_->next();
+    for (std::size_t k = 0; k < 2; ++k)
+        if (dealer_->run().rising[k] && std::min(next[k], kCapcodeMaxEntry) != boxes[k]) return false;
+    return true;
+}
+
+bool WindowSeries::series_pager_may_start() {
+    CapcodeDealer* series = dealer();
+    if (!series) return false;
+    try {
+        const DealOutcome outcome = series->deal(port_());
+        if (!outcome.deal) {
+            messages_.message(outcome.refusal, MessageSink::Icon::Warning);
+            return false;
+        }
+        writing_ = outcome.deal;
+        show_capcodes(outcome.deal->capcodes, series->run().rising);
+        return true;
+    } catch (const LedgerError& error) {
+        messages_.message(error.what(), MessageSink::Icon::Warning);
+        forget_series();
+        return false;
+    }
+}
+
+void WindowSeries::operation_ended(PendingOp op, bool in_series) {
+    records_.operation_ended(op, in_series);
+    if (!in_series || !writing_ || !dealer_) return;
+    const CapcodeDeal deal = *writing_;
+    writing_.reset();
+    try {
+        dealer_->settle(deal, link_.op_failed() == 0);
+    } catch (const LedgerError& error) {
+        messages_.message(error.what(), MessageSink::Icon::Warning);
+    }
+}
+
+// The boxes keep the window's own text when they name the capcodes dealt already.
+void WindowSeries::show_capcodes(const CapcodePair& capcodes, const std::array<bool, 2>& rising) {
+    for (int k = 0; k < 2; ++k) {
+        const auto i = static_cast<std::size_t>(k);
+        if (!rising[i]) continue;
+        store_capcode(model_.working_image(), k, capcodes[i]);
+        if (parse_number(model_.capcode_box_text(k)) != static_cast<double>(capcodes[i]))
+            model_.set_capcode_box_text(k, std::to_string(capcodes[i]));
+    }
+}
+
+bool WindowSeries::continue_series() {
+    forget_series();
+    for (const char* box : kAutoIncreaseBoxes) model_.set_value(box, 0);
+    continuing_ = true;
+    CapcodeDealer* series = dealer();
+    if (!series) {
+        continuing_ = false;
+        return false;
+    }
+    const CapcodeDealer& continued = *series;
+    for (int k = 0; k < 2; ++k)
+        model_.set_value(kAutoIncreaseBoxes[static_cast<std::size_t>(k)], continued.run().rising[static_cast<std::size_t>(k)] ? 1 : 0);
+    const CapcodePair first = continued.orphaned().empty() ? continued.next() : continued.orphaned().front();
+    CapcodePair shown = first;
+    for (std::int32_t& capcode : shown) capcode = std::min(capcode, kCapcodeMaxEntry);
+    show_capcodes(shown, continued.run().rising);
+    // The boxes show the capcodes as a table file's are shown.
+    for (int k = 0; k < 2; ++k)
+        if (continued.run().rising[static_cast<std::size_t>(k)])
+            model_.set_capcode_box_text(k, capcode_text(model_.working_image(), k));
+    return true;
+}
+
+}  // namespace pagerprog

@@ -1,0 +1,63 @@
+#pragma once
+// The window's batch mode deals its capcodes through the capcode ledger, as
+// the command line's series and gangs do: before each pager the next
+// capcodes are reserved and put into the capcode boxes, after its verify the
+// reservation is settled. The production log keeps being written by the
+// records observer this one passes every event on to.
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "ledger/capcode_dealer.h"
+#include "operations/operation_observer.h"
+
+namespace pagerprog {
+
+class Form1Model;
+
+class WindowSeries final : public OperationObserver {
+public:
+    // `records_option`: the --records value (a folder or a URL), empty when not given.
+    WindowSeries(Form1Model& model, MessageSink& messages, OperationObserver& records, BoardLinkSequences& link,
+                 std::function<std::string()> port, QString records_option);
+    ~WindowSeries() override;
+
+    bool series_pager_may_start() override;
+    void operation_starting(PendingOp op) override { records_.operation_starting(op); }
+    void operation_ended(PendingOp op, bool in_series) override;
+
+    // "Continue Last Series": the next batch goes on after the highest
+    // capcode the series of the open table file has dealt; the boxes show
+    // where. False (said why) when the ledger holds no such series.
+    bool continue_series();
+
+private:
+    // The dealer of the series now in the window: the open table file's,
+    // rising as the auto-increase boxes say; made anew when either changes.
+    CapcodeDealer* dealer();
+    SeriesRun run_in_window() const;
+    bool boxes_go_on_with_series(const CapcodePair& boxes) const;
+    void show_capcodes(const CapcodePair& capcodes, const std::array<bool, 2>& rising);
+    void forget_series();
+
+    Form1Model& model_;
+    MessageSink& messages_;
+    OperationObserver& records_;
+    BoardLinkSequences& link_;
+    std::function<std::string()> port_;
+    QString records_option_;
+    std::unique_ptr<CapcodeLedger> ledger_;
+    std::unique_ptr<CapcodeDealer> dealer_;
+    bool continuing_ = false;
+    std::optional<CapcodeDeal> writing_;
+};
+
+// The ledger of the window's records: the --records value, else the
+// environment's, else the records folder (made if need be). Throws LedgerError.
+std::unique_ptr<CapcodeLedger> window_ledger(const QString& records_option);
+
+}  // namespace pagerprog
