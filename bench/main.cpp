@@ -8,6 +8,7 @@
 // one built beside this program).
 
 #include "gang_bench.h"
+#include "ledger_bench.h"
 #include "lpt_bench.h"
 #include "paging_bench.h"
 #include "serial_wire.h"
@@ -147,6 +148,7 @@ int main(int argc, char** argv) {
         print_usb_figures(wire);
         print_trace_figure(wire);
         print_gang_figures(gang_wires, wire);
+        print_ledger_figures(gang_wires, wire);
         print_lpt_figure();
         print_startup_figure(program);
         print_paging_figure();

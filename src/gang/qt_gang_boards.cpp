@@ -11,6 +11,8 @@
 #include <QDeadlineTimer>
 #include <QThread>
 
+#include <mutex>
+
 namespace pagerprog {
 
 namespace {
@@ -54,15 +56,23 @@ BoardTime system_board_time(const std::string&) {
 
 void on_board_threads(std::size_t count, const std::function<void(std::size_t)>& work,
                       const std::function<void()>& tick, int tick_ms) {
+    // Each board's work ends by passing this mutex, and the caller passes it
+    // after the waits: a hand-over a thread checker can see, where
+    // QThread::wait() hands over through Qt's own lock, which it cannot.
+    std::mutex finished;
     std::vector<std::unique_ptr<QThread>> threads;
     for (std::size_t i = 0; i < count; ++i) {
-        threads.emplace_back(QThread::create([&work, i] { work(i); }));
+        threads.emplace_back(QThread::create([&work, &finished, i] {
+            work(i);
+            const std::lock_guard done(finished);
+        }));
         threads.back()->start();
     }
     for (const auto& thread : threads) {
         while (!thread->wait(QDeadlineTimer(tick_ms)))
             tick();
     }
+    const std::lock_guard all_done(finished);
 }
 
 void SharedProgress::set_bar_visible(bool visible) {

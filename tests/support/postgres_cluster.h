@@ -1,94 +1,179 @@
 #pragma once
-// A throw-away PostgreSQL server for the ledger's tests: initdb and pg_ctl
-// in a temporary folder, listening on a Unix socket only, run as the
-// `postgres` user when the tests run as root (the server refuses root).
-// When the server's programs are missing, `skip_reason()` says so.
+// A throw-away PostgreSQL server for tests: its own cluster in a temporary
+// folder, reached only through a Unix socket in that folder, stopped and
+// removed with the object. Tests thus use a real server without touching any
+// database of the machine. As root the server runs as the `postgres` user,
+// since PostgreSQL refuses to run as root.
+//
+//     PostgresCluster cluster;          // throws if the server cannot start
+//     if (!cluster.skip_reason().empty()) GTEST_SKIP() << cluster.skip_reason();
+//     const std::string url = cluster.new_database("ledger");
+//
+// Only missing server programs are a reason to skip; a server that is there
+// and does not start is a failure.
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
 #include <string>
+#include <vector>
+
+extern char** environ;
 
 namespace pagerprog::test {
 
 class PostgresCluster {
 public:
-    PostgresCluster() {
-        const std::string bin = binaries();
-        if (bin.empty()) {
-            skip_ = "the PostgreSQL server programs (initdb, pg_ctl) are not installed";
+    // Where Debian 12 puts the server programs (package postgresql-15).
+    static constexpr const char* kBinDir = "/usr/lib/postgresql/15/bin";
+
+    // Why no cluster can be made here, or nothing when it can.
+    static std::optional<std::string> binaries_missing() {
+        for (const char* program : {"initdb", "pg_ctl", "createdb"}) {
+            const std::string path = std::string(kBinDir) + "/" + program;
+            if (::access(path.c_str(), X_OK) != 0)
+                return "PostgreSQL server programs not installed (" + path + " missing: apt-get install postgresql)";
+        }
+        if (::geteuid() == 0 && ::getpwnam("postgres") == nullptr)
+            return std::string("running as root and there is no postgres user to run the server as");
+        return std::nullopt;
+    }
+
+    // Makes and starts the cluster; std::runtime_error with the server's
+    // own words when it cannot. `durable` keeps fsync on (for measurements
+    // of commit costs); tests leave it off, a thrown-away cluster needs no
+    // safety against power cuts. Commits still reach the kernel before they
+    // are answered, so an immediate stop (a dropped connection) loses none.
+    explicit PostgresCluster(bool durable = false) {
+        if (const auto why = binaries_missing()) {
+            skip_ = *why;
             return;
         }
         char pattern[] = "/tmp/pagerprog-pg-XXXXXX";
-        if (!::mkdtemp(pattern)) {
-            skip_ = "no temporary folder for the cluster";
-            return;
-        }
-        folder_ = pattern;
-        const std::string as = as_server_user();
+        if (::mkdtemp(pattern) == nullptr)
+            throw std::runtime_error(std::string("mkdtemp: ") + std::strerror(errno));
+        dir_ = pattern;
         if (::geteuid() == 0) {
-            const passwd* user = ::getpwnam("postgres");
-            if (!user) {
-                skip_ = "running as root and there is no postgres user to run the server";
-                return;
-            }
-            if (::chown(folder_.c_str(), user->pw_uid, user->pw_gid) != 0) {
-                skip_ = "cannot give the cluster's folder to the postgres user";
-                return;
-            }
+            const passwd* pg = ::getpwnam("postgres");
+            if (::chown(dir_.c_str(), pg->pw_uid, pg->pw_gid) != 0)
+                throw std::runtime_error("chown " + dir_ + ": " + std::strerror(errno));
         }
-        ::chmod(folder_.c_str(), 0755);
-        const std::string data = folder_ + "/data";
-        if (run(as + bin + "/initdb -A trust -U postgres -D " + data + " >" + folder_ + "/initdb.log 2>&1") != 0) {
-            skip_ = "initdb failed (see " + folder_ + "/initdb.log)";
-            return;
-        }
-        const std::string options = "-c listen_addresses='' -c unix_socket_directories=" + folder_ + " -c fsync=off";
-        if (run(as + bin + "/pg_ctl -w -D " + data + " -l " + folder_ + "/server.log -o \"" + options + "\" start >/dev/null 2>&1") != 0) {
-            skip_ = "the server did not start (see " + folder_ + "/server.log)";
-            return;
-        }
-        started_ = true;
+        run_server_program({"initdb", "-D", data_dir(), "-U", kUser, "-A", "trust", "-E", "UTF8", "--no-locale",
+                            "--no-sync"});
+        options_ = "-c listen_addresses='' -k " + dir_ + " -p " + std::to_string(kPort) +
+                   (durable ? "" : " -c fsync=off");
+        start();
     }
 
     ~PostgresCluster() {
-        if (started_) run(as_server_user() + binaries() + "/pg_ctl -w -m immediate -D " + folder_ + "/data stop >/dev/null 2>&1");
-        if (!folder_.empty()) {
+        try {
+            stop();
+        } catch (const std::exception&) {
+            // Nothing more can be done about a server that will not stop.
+        }
+        if (!dir_.empty()) {
             std::error_code ignored;
-            std::filesystem::remove_all(folder_, ignored);
+            std::filesystem::remove_all(dir_, ignored);
         }
     }
 
-    // Empty when the server runs.
+    // Why there is no cluster (the server programs are missing); empty when
+    // the server runs.
     const std::string& skip_reason() const { return skip_; }
 
-    // A URL to a new database of the cluster.
-    std::string new_database(const std::string& name) {
-        run(as_server_user() + binaries() + "/createdb -h " + folder_ + " -U postgres " + name + " >/dev/null 2>&1");
-        return "postgresql://postgres@/" + name + "?host=" + folder_;
-    }
-    // Stops the server at once, as a pulled network cable looks to a client.
+    // Stops the server at once, as a dropped connection looks to a client.
     void stop() {
-        run(as_server_user() + binaries() + "/pg_ctl -w -m immediate -D " + folder_ + "/data stop >/dev/null 2>&1");
+        if (!started_) return;
+        run_server_program({"pg_ctl", "-D", data_dir(), "-m", "immediate", "-w", "stop"});
+        started_ = false;
     }
+    // Starts it again on the same socket, its databases as they were.
     void start() {
-        run(as_server_user() + binaries() + "/pg_ctl -w -D " + folder_ + "/data -l " + folder_ +
-            "/server.log -o \"-c listen_addresses='' -c unix_socket_directories=" + folder_ + " -c fsync=off\" start >/dev/null 2>&1");
+        if (started_) return;
+        run_server_program({"pg_ctl", "-D", data_dir(), "-l", dir_ + "/server.log", "-w", "-t", "60", "-o", options_,
+                            "start"});
+        started_ = true;
+    }
+    PostgresCluster(const PostgresCluster&) = delete;
+    PostgresCluster& operator=(const PostgresCluster&) = delete;
+
+    // A new, empty database; returns its name.
+    std::string create_database(const std::string& name) {
+        run_server_program({"createdb", "-h", dir_, "-p", std::to_string(kPort), "-U", kUser, name});
+        return name;
+    }
+
+    // A new, empty database; returns its URL.
+    std::string new_database(const std::string& name) { return url(create_database(name)); }
+
+    // A libpq connection URI for a database of the cluster, over its socket.
+    std::string url(const std::string& database = "postgres") const {
+        return "postgresql://" + std::string(kUser) + "@/" + database + "?host=" + dir_ +
+               "&port=" + std::to_string(kPort);
+    }
+
+    // The folder of the cluster, its socket in it.
+    const std::string& dir() const { return dir_; }
+    std::string server_log() const {
+        std::ifstream in(dir_ + "/server.log");
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
     }
 
 private:
-    static std::string binaries() {
-        for (const char* dir : {"/usr/lib/postgresql/15/bin", "/usr/lib/postgresql/16/bin", "/usr/lib/postgresql/17/bin"})
-            if (std::filesystem::exists(std::string(dir) + "/initdb")) return dir;
-        return {};
-    }
-    static std::string as_server_user() { return ::geteuid() == 0 ? "runuser -u postgres -- " : ""; }
-    static int run(const std::string& command) { return std::system(command.c_str()); }
+    static constexpr const char* kUser = "postgres";
+    static constexpr int kPort = 5432;  // only names the socket file in our own folder
 
-    std::string folder_;
+    std::string data_dir() const { return dir_ + "/data"; }
+
+    // Runs one of the server's programs (as postgres when we are root),
+    // its output kept for the message if it fails.
+    void run_server_program(std::vector<std::string> args) const {
+        const std::string program = args[0];
+        args[0] = std::string(kBinDir) + "/" + program;
+        if (::geteuid() == 0)
+            args.insert(args.begin(), {"runuser", "-u", kUser, "--"});
+        const std::string output = dir_ + "/command.out";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_t pid = -1;
+        const int spawned = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0)
+            throw std::runtime_error(args[0] + ": " + std::strerror(spawned));
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            std::ifstream in(output);
+            std::stringstream said;
+            said << in.rdbuf();
+            throw std::runtime_error("PostgreSQL test cluster: " + program + " failed: " + said.str());
+        }
+    }
+
+    std::string dir_;
+    std::string options_;
     std::string skip_;
     bool started_ = false;
 };

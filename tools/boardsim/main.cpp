@@ -40,7 +40,7 @@ bool load_pager(const char* path, pagerprog::PagerImage& pager) {
 
 void print_usage(std::ostream& out) {
     out << "usage: pagerprog-boardsim [--device PATH] [--link PATH] [--baud-timing] [--programming-ms N]\n"
-           "                          [--pager FILE] [--fault NAME]\n"
+           "                          [--pager FILE] [--fault NAME] [--frame-log FILE]\n"
            "  --device PATH       serve this serial device instead of a new pseudo-terminal\n"
            "  --link PATH         make the board's port reachable under PATH too (a symbolic link;\n"
            "                      a stale one from an earlier run is replaced)\n"
@@ -48,6 +48,9 @@ void print_usage(std::ostream& out) {
            "  --programming-ms N  time the board takes to program the pager (default 100)\n"
            "  --pager FILE        the simulated pager's memory: a table file (default: what\n"
            "                      the programmer's window holds after its start-up)\n"
+           "  --frame-log FILE    append a line to FILE for the board's start, for every write it\n"
+           "                      stores in the pager (the capcodes it now holds) and for every new\n"
+           "                      pager attached (signal SIGUSR1 attaches one: the memory starts over)\n"
            "  --fault NAME        misbehave:";
     for (const std::string_view name : pagerprog::usb_board_fault_names())
         out << ' ' << name;
@@ -85,6 +88,8 @@ bool parse_arguments(int argc, char** argv, Arguments& args) {
                 std::cerr << "pagerprog-boardsim: cannot read " << argv[i] << '\n';
                 return false;
             }
+        } else if (arg == "--frame-log" && has_value) {
+            args.options.frame_log_path = argv[++i];
         } else if (arg == "--fault" && has_value) {
             const auto fault = pagerprog::usb_board_fault_named(argv[++i]);
             if (!fault) {
@@ -100,11 +105,15 @@ bool parse_arguments(int argc, char** argv, Arguments& args) {
     return true;
 }
 
-// Runs until a stop signal comes, or until a hang-up fault has pulled the plug.
-void wait_until_stopped(const pagerprog::UsbBoardSim& board, const sigset_t& stop_signals) {
+// Runs until a stop signal comes, or until a hang-up fault has pulled the
+// plug; a new-pager signal attaches a new pager meanwhile.
+void serve_until_stopped(pagerprog::UsbBoardSim& board, const sigset_t& handled_signals) {
     const timespec check_interval{0, 200'000'000};
     while (!board.hung_up()) {
-        if (sigtimedwait(&stop_signals, nullptr, &check_interval) >= 0)
+        const int signal = sigtimedwait(&handled_signals, nullptr, &check_interval);
+        if (signal == SIGUSR1)
+            board.attach_new_pager();
+        else if (signal >= 0)
             return;
     }
 }
@@ -135,19 +144,20 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    // Block the stop signals before the board's thread starts, so only the
-    // wait below receives them.
-    sigset_t stop_signals;
-    sigemptyset(&stop_signals);
-    sigaddset(&stop_signals, SIGINT);
-    sigaddset(&stop_signals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+    // Block the stop and new-pager signals before the board's thread starts,
+    // so only the wait below receives them.
+    sigset_t handled_signals;
+    sigemptyset(&handled_signals);
+    sigaddset(&handled_signals, SIGINT);
+    sigaddset(&handled_signals, SIGTERM);
+    sigaddset(&handled_signals, SIGUSR1);
+    pthread_sigmask(SIG_BLOCK, &handled_signals, nullptr);
 
     try {
         const auto board = args.device.empty() ? pagerprog::UsbBoardSim::on_new_pty(args.options)
                                                : pagerprog::UsbBoardSim::on_device(args.device, args.options);
         std::cout << board->port_path() << std::endl;
-        wait_until_stopped(*board, stop_signals);
+        serve_until_stopped(*board, handled_signals);
     } catch (const std::exception& e) {
         std::cerr << "pagerprog-boardsim: " << e.what() << '\n';
         return 1;

@@ -85,6 +85,14 @@ std::optional<UsbBoardFault> usb_board_fault_named(std::string_view name) {
     return std::nullopt;
 }
 
+std::string_view usb_board_fault_name(UsbBoardFault fault) {
+    for (const FaultName& f : kFaultNames) {
+        if (f.fault == fault)
+            return f.name;
+    }
+    return "unknown";
+}
+
 const std::vector<std::string_view>& usb_board_fault_names() {
     static const std::vector<std::string_view> names = [] {
         std::vector<std::string_view> all;
@@ -168,7 +176,14 @@ UsbBoardSim::UsbBoardSim(int device_fd, int held_fd, const std::string& device_p
       fault_(options.fault),
       programming_ms_(options.programming_ms),
       pager_(options.pager),
-      thread_([this] { serve(); }) {}
+      first_pager_(options.pager),
+      frame_log_(options.frame_log_path.empty() ? nullptr
+                                                : std::make_unique<FrameLog>(options.frame_log_path, port_path_)),
+      thread_([this] {
+          if (frame_log_)
+              frame_log_->started(usb_board_fault_name(fault_));
+          serve();
+      }) {}
 
 UsbBoardSim::~UsbBoardSim() { hang_up(); }
 
@@ -199,6 +214,13 @@ PagerImage UsbBoardSim::pager() const {
 void UsbBoardSim::set_pager(const PagerImage& pager) {
     const std::lock_guard lock(mutex_);
     pager_ = pager;
+}
+
+void UsbBoardSim::attach_new_pager() {
+    const std::lock_guard lock(mutex_);
+    pager_ = first_pager_;
+    if (frame_log_)
+        frame_log_->attached();
 }
 
 std::vector<Frame> UsbBoardSim::received_frames() const {
@@ -254,15 +276,27 @@ void UsbBoardSim::answer(const Frame& request) {
     const std::string_view opcode = opcode_of(request);
     const UsbBoardFault fault = fault_;
     std::optional<Frame> reply = reply_to(request);
-    if (!reply || fault == UsbBoardFault::Silent)
-        return;
-    if (fault == UsbBoardFault::HangUp && is_transfer(opcode)) {
+    const bool stored_write = reply && opcode == "AS";
+    if (!reply || fault == UsbBoardFault::Silent) {
+        // Nothing is answered.
+    } else if (fault == UsbBoardFault::HangUp && is_transfer(opcode)) {
         send(Frame(reply->begin(), reply->begin() + static_cast<std::ptrdiff_t>(reply->size() / 2)));
         stop_ = true;
         close_device();
-        return;
+    } else {
+        send(apply_fault(fault, opcode, std::move(*reply)));
     }
-    send(apply_fault(fault, opcode, std::move(*reply)));
+    // Logged once answered, however badly: the pager holds the bytes either
+    // way, and the fault named in the line says whether the board was sound.
+    if (stored_write)
+        log_write(fault);
+}
+
+void UsbBoardSim::log_write(UsbBoardFault fault) {
+    if (!frame_log_)
+        return;
+    const std::lock_guard lock(mutex_);
+    frame_log_->wrote(usb_board_fault_name(fault), pager_.bytes());
 }
 
 std::optional<Frame> UsbBoardSim::reply_to(const Frame& request) {

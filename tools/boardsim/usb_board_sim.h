@@ -4,6 +4,7 @@
 // board query, writes and reads the pager's 76 bytes, and can misbehave in the
 // ways a real board or cable does.
 
+#include "frame_log.h"
 #include "image/pager_image.h"
 #include "link/usb/board_frame.h"
 
@@ -33,6 +34,7 @@ enum class UsbBoardFault {
 // Names used on the command line: none, silent, wrong-checksum, wrong-prefix,
 // short-reply, stray-bytes, wrong-ack, changed-read-byte, hang-up.
 std::optional<UsbBoardFault> usb_board_fault_named(std::string_view name);
+std::string_view usb_board_fault_name(UsbBoardFault fault);
 const std::vector<std::string_view>& usb_board_fault_names();
 
 struct UsbBoardSimOptions {
@@ -46,6 +48,9 @@ struct UsbBoardSimOptions {
     // link, removed on hang-up), and that is the port's name. Unlike
     // /dev/pts/N, such a name is never handed to another terminal later.
     std::string link_path;
+    // When set, every write the board stores in the pager, every new pager
+    // attached and the board's start are appended to this file (FrameLog).
+    std::string frame_log_path;
 };
 
 class UsbBoardSim {
@@ -66,6 +71,9 @@ public:
     void set_programming_ms(int ms) { programming_ms_ = ms; }
     PagerImage pager() const;
     void set_pager(const PagerImage& pager);
+    // A new pager is attached: the memory becomes the one the board started
+    // with, and the frame log says so.
+    void attach_new_pager();
     // Every well-formed frame received, in order.
     std::vector<Frame> received_frames() const;
 
@@ -87,6 +95,7 @@ private:
     std::optional<Frame> reply_to(const Frame& request);
     static Frame apply_fault(UsbBoardFault fault, std::string_view opcode, Frame reply);
     void send(const Frame& bytes);
+    void log_write(UsbBoardFault fault);
     void pause_ms(int ms) const;
     void close_device();
 
@@ -105,7 +114,9 @@ private:
 
     mutable std::mutex mutex_;
     PagerImage pager_;
+    const PagerImage first_pager_;
     std::vector<Frame> received_;
+    std::unique_ptr<FrameLog> frame_log_;
     std::vector<std::uint8_t> input_;
 
     std::thread thread_;

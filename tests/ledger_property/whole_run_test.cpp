@@ -1,0 +1,442 @@
+// The capcode series' one promise, tried as a bench full of technicians would
+// try it: many random sequences of runs of pagerprog-cli (single writes,
+// write series, gangs) against simulated boards, with failures of every kind
+// in between (faulty boards, cables pulled mid-run, Ctrl-C once or twice,
+// kill -9, two processes at once on one records folder, two stations on one
+// PostgreSQL database). Afterwards no capcode may be held by two pagers. What
+// the pagers hold is judged only from the boards' own frame logs
+// (pager_census.h), never from the programmer's output or records.
+//
+// PAGERPROG_LEDGER_RUNS sets the number of sequences (a longer soak);
+// PAGERPROG_LEDGER_SEED replays one: sequence i runs with seed SEED + i, and
+// every failure names the seed of its own sequence.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "child_process.h"
+#include "image/default_image.h"
+#include "pager_census.h"
+#include "postgres_cluster.h"
+
+namespace pagerprog::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+constexpr const char* kTable = "bench.tbl";
+constexpr int kDefaultSequences = 6;
+// A run that takes longer has hung: no run of these sizes needs a minute.
+constexpr auto kRunLimit = std::chrono::seconds(90);
+constexpr auto kStep = milliseconds(10);
+// A technician whose board keeps failing gives up after so many tries ("q").
+constexpr std::size_t kMostPrompts = 8;
+
+const std::vector<std::string> kFaults = {"wrong-checksum", "wrong-ack", "changed-read-byte",
+                                          "silent",         "hang-up",   "short-reply"};
+
+std::uint64_t env_number(const char* name, std::uint64_t fallback) {
+    const char* text = std::getenv(name);
+    return text && *text ? std::strtoull(text, nullptr, 10) : fallback;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> all;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) all.push_back(line);
+    return all;
+}
+
+std::size_t occurrences(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+    return n;
+}
+
+std::string last_lines(const std::string& text, std::size_t n) {
+    const auto all = lines_of(text);
+    std::string kept;
+    for (std::size_t i = all.size() > n ? all.size() - n : 0; i < all.size(); ++i) kept += "      " + all[i] + "\n";
+    return kept;
+}
+
+// The table file of a sequence: the start-up image with its own first
+// capcodes, stored byte by byte as the pager's memory map lays them out.
+void write_table(const std::string& path, std::int32_t capcode1, std::int32_t capcode2) {
+    PagerImage image = default_image();
+    for (const auto& [k, value] : {std::pair{0, capcode1}, std::pair{1, capcode2}}) {
+        const int base = 0x08 + 4 * k;
+        image[base] = static_cast<std::uint8_t>(0x80 | ((value >> 16) & 0x7F));
+        image[base + 1] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
+        image[base + 2] = static_cast<std::uint8_t>(value & 0xFF);
+    }
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(image.bytes().data()), kImageSize);
+    out.put(4).put(1);  // band 4, as the window starts
+}
+
+enum class Disruption { None, CtrlC, CtrlCTwice, Kill, Unplug };
+
+const char* name_of(Disruption d) {
+    switch (d) {
+    case Disruption::None: return "none";
+    case Disruption::CtrlC: return "Ctrl-C";
+    case Disruption::CtrlCTwice: return "Ctrl-C twice";
+    case Disruption::Kill: return "kill -9";
+    case Disruption::Unplug: return "unplug a board";
+    }
+    return "";
+}
+
+// One simulated board of the bench, as a program of its own that can be
+// pulled out (killed) and plugged back in (started again on the same port
+// name, with the same pager still attached).
+struct Board {
+    std::string link;
+    std::string fault;
+    std::unique_ptr<ChildProcess> sim;
+    std::optional<Clock::time_point> plug_back_at;
+    int starts = 0;
+};
+
+// One run of the programmer, with what befalls it.
+struct Run {
+    int station = 0;
+    std::vector<std::size_t> boards;
+    std::vector<std::string> args;
+    Disruption disruption = Disruption::None;
+    milliseconds at{0};
+    std::size_t unplugged = 0;  // which of `boards`
+    milliseconds plug_back_after{0};
+
+    std::unique_ptr<ChildProcess> process;
+    Clock::time_point started;
+    std::size_t prompts_answered = 0;
+    bool disrupted = false;
+    bool hung = false;
+    std::optional<Clock::time_point> second_ctrl_c_at;
+};
+
+class Sequence {
+public:
+    Sequence(std::uint64_t seed, PostgresCluster* cluster, int number) : seed_(seed), rng_(seed) {
+        char pattern[] = "/tmp/pagerprog-ledgerprop-XXXXXX";
+        if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp");
+        dir_ = pattern;
+        frame_log_ = dir_ + "/frames.log";
+        if (cluster && pick(10) < 3) {
+            records_ = cluster->url(cluster->create_database("sequence" + std::to_string(number)));
+            stations_ = 2;
+            postgres_ = true;
+        } else {
+            records_ = dir_ + "/records";
+            stations_ = pick(10) < 4 ? 2 : 1;
+        }
+        rising_ = pick(4) == 0 ? "1,2" : "1";
+        const auto capcode1 = static_cast<std::int32_t>(1000 + pick(900000));
+        const auto capcode2 = static_cast<std::int32_t>(1000000 + pick(900000));
+        for (int s = 0; s < stations_; ++s) {
+            std::filesystem::create_directories(station_dir(s));
+            write_table(station_dir(s) + "/" + kTable, capcode1, capcode2);
+            const int boards = 1 + static_cast<int>(pick(3));
+            for (int b = 0; b < boards; ++b) {
+                boards_.push_back({dir_ + "/station" + std::to_string(s) + "-board" + std::to_string(b),
+                                   pick(10) < 2 ? kFaults[pick(kFaults.size())] : "none", nullptr, {}, 0});
+                station_boards_.resize(static_cast<std::size_t>(stations_));
+                station_boards_[static_cast<std::size_t>(s)].push_back(boards_.size() - 1);
+            }
+        }
+        trace_ << "sequence seed " << seed_ << ": records " << (postgres_ ? "PostgreSQL" : "SQLite folder") << ", "
+               << stations_ << (postgres_ ? " stations" : " process(es)") << ", auto-increase " << rising_
+               << ", first capcodes " << capcode1 << " " << capcode2 << "\n";
+        for (const Board& b : boards_) trace_ << "  board " << b.link << " fault " << b.fault << "\n";
+    }
+
+    ~Sequence() {
+        for (Board& b : boards_) b.sim.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+    }
+
+    void play() {
+        for (Board& b : boards_) plug_in(b);
+        const int steps = 3 + static_cast<int>(pick(3));
+        for (int step = 1; step <= steps; ++step) {
+            std::vector<Run> runs;
+            const bool both = stations_ == 2 && (postgres_ || pick(3) != 0);
+            for (int s = 0; s < stations_; ++s)
+                if (both || s == static_cast<int>(pick(static_cast<std::uint64_t>(stations_))))
+                    runs.push_back(plan_run(s));
+            if (runs.empty()) runs.push_back(plan_run(0));
+            trace_ << "step " << step << ":\n";
+            play_step(runs);
+        }
+        for (Board& b : boards_)
+            if (!b.sim || b.sim->ended()) plug_in(b);
+        for (Board& b : boards_) b.sim.reset();
+    }
+
+    // What the boards say the pagers hold.
+    std::vector<SharedCapcode> judge() const {
+        const PagerCensus census(lines_of(ChildProcess::contents(frame_log_)));
+        counted_pagers_ = census.counted().size();
+        return census.shared(rising_ == "1" ? std::vector<int>{0} : std::vector<int>{0, 1});
+    }
+    std::size_t counted_pagers() const { return counted_pagers_; }
+    std::string trace() const { return trace_.str(); }
+
+    // The frame log's lines about `value`, without the image bytes.
+    std::string frame_lines_with(std::int32_t value) const {
+        std::string found;
+        int number = 0;
+        for (std::string line : lines_of(ChildProcess::contents(frame_log_))) {
+            ++number;
+            const auto image = line.find(" image=");
+            if (image != std::string::npos) line.erase(image);
+            if (line.find(std::to_string(value)) != std::string::npos || line.find(" attach") != std::string::npos ||
+                line.find(" start") != std::string::npos)
+                found += "  " + std::to_string(number) + ": " + line + "\n";
+        }
+        return found;
+    }
+
+private:
+    std::uint64_t pick(std::uint64_t n) { return std::uniform_int_distribution<std::uint64_t>(0, n - 1)(rng_); }
+
+    std::string station_dir(int s) const { return dir_ + "/station" + std::to_string(s); }
+
+    Run plan_run(int station) {
+        Run run;
+        run.station = station;
+        const auto& mine = station_boards_[static_cast<std::size_t>(station)];
+        const bool go_on = ChildProcess::contents(frame_log_).find(" write ") != std::string::npos;
+        const std::string table = station_dir(station) + "/" + kTable;
+        std::vector<std::string> args;
+        const auto kind = pick(20);
+        if (kind < 5) {
+            run.boards = {mine[pick(mine.size())]};
+            args = {"write", "--port", boards_[run.boards[0]].link, table};
+            if (go_on)
+                args.push_back("--continue");
+            else
+                args.insert(args.end(), {"--count", "1", "--auto-increase", rising_});
+        } else if (kind < 12) {
+            run.boards = {mine[pick(mine.size())]};
+            args = {"write", "--port", boards_[run.boards[0]].link, table, "--count", std::to_string(2 + pick(3)),
+                    "--auto-increase", rising_};
+            if (go_on) args.push_back("--continue");
+        } else {
+            run.boards = mine;
+            std::string ports;
+            for (const std::size_t b : mine) ports += (ports.empty() ? "" : ",") + boards_[b].link;
+            args = {"gang", table, "--ports", ports, "--rounds", std::to_string(1 + pick(3)), "--auto-increase",
+                    rising_};
+            if (go_on) args.push_back("--continue");
+        }
+        args.insert(args.end(), {"--records", records_});
+        run.args = with_station_name(station, args);
+        const auto roll = pick(100);
+        run.disruption = roll < 40   ? Disruption::None
+                         : roll < 52 ? Disruption::CtrlC
+                         : roll < 60 ? Disruption::CtrlCTwice
+                         : roll < 80 ? Disruption::Kill
+                                     : Disruption::Unplug;
+        run.at = milliseconds(pick(2500));
+        run.unplugged = pick(run.boards.size());
+        run.plug_back_after = milliseconds(100 + pick(800));
+        trace_ << "  station " << station << ": pagerprog-cli";
+        for (const std::string& a : args) trace_ << ' ' << a;
+        trace_ << "\n    then " << name_of(run.disruption) << " at " << run.at.count() << " ms\n";
+        return run;
+    }
+
+    // Two stations are two machines: as root each runs under a host name
+    // of its own, which is the station the ledger records.
+    std::vector<std::string> with_station_name(int station, const std::vector<std::string>& args) const {
+        std::vector<std::string> argv;
+        if (postgres_ && ::geteuid() == 0)
+            argv = {"unshare", "--uts", "--", "/bin/sh", "-c", "hostname \"$1\" && shift && exec \"$@\"", "sh",
+                    "station" + std::to_string(station)};
+        argv.push_back(PAGERPROG_CLI_EXE);
+        argv.insert(argv.end(), args.begin(), args.end());
+        return argv;
+    }
+
+    void plug_in(Board& b) {
+        b.sim.reset();
+        // A killed board leaves its port name behind, pointing to a terminal
+        // number the system may since have given to another terminal.
+        std::error_code ignored;
+        std::filesystem::remove(b.link, ignored);
+        ++b.starts;
+        const std::string stem = b.link + "." + std::to_string(b.starts);
+        std::vector<std::string> argv = {PAGERPROG_BOARDSIM_EXE, "--link", b.link, "--frame-log", frame_log_,
+                                         "--programming-ms", "20"};
+        if (b.fault != "none") argv.insert(argv.end(), {"--fault", b.fault});
+        b.sim = std::make_unique<ChildProcess>(ChildProcess::Options{argv, dir_, stem + ".out", stem + ".err", false});
+        const auto deadline = Clock::now() + std::chrono::seconds(20);
+        while (b.sim->out().empty() && !b.sim->ended() && Clock::now() < deadline) std::this_thread::sleep_for(kStep);
+        if (b.sim->out().empty())
+            throw std::runtime_error("board " + b.link + " did not start: " + b.sim->err());
+        b.plug_back_at.reset();
+    }
+
+    void pull_out(Board& b, milliseconds plug_back_after) {
+        b.sim->signal(SIGKILL);
+        b.sim->wait();
+        b.plug_back_at = Clock::now() + plug_back_after;
+    }
+
+    // The technician takes the pagers off the boards and attaches new ones.
+    void attach_new_pagers(const std::vector<std::size_t>& boards) {
+        std::vector<std::pair<std::string, std::size_t>> expected;
+        const std::string log = ChildProcess::contents(frame_log_);
+        for (const std::size_t i : boards) {
+            Board& b = boards_[i];
+            if (!b.sim || b.sim->ended()) continue;
+            const std::string line = b.link + " attach\n";
+            expected.emplace_back(line, occurrences(log, line) + 1);
+            b.sim->signal(SIGUSR1);
+        }
+        const auto deadline = Clock::now() + std::chrono::seconds(5);
+        for (const auto& [line, count] : expected)
+            while (occurrences(ChildProcess::contents(frame_log_), line) < count && Clock::now() < deadline)
+                std::this_thread::sleep_for(kStep);
+    }
+
+    void start(Run& run) {
+        attach_new_pagers(run.boards);
+        const std::string stem = dir_ + "/run" + std::to_string(++runs_started_);
+        run.process = std::make_unique<ChildProcess>(
+            ChildProcess::Options{run.args, station_dir(run.station), stem + ".out", stem + ".err", true});
+        run.started = Clock::now();
+    }
+
+    void disrupt(Run& run) {
+        run.disrupted = true;
+        switch (run.disruption) {
+        case Disruption::None: break;
+        case Disruption::CtrlC: run.process->signal(SIGINT); break;
+        case Disruption::CtrlCTwice:
+            run.process->signal(SIGINT);
+            run.second_ctrl_c_at = Clock::now() + milliseconds(50 + pick(400));
+            break;
+        case Disruption::Kill: run.process->signal(SIGKILL); break;
+        case Disruption::Unplug: {
+            Board& b = boards_[run.boards[run.unplugged]];
+            if (b.sim && !b.sim->ended()) pull_out(b, run.plug_back_after);
+            break;
+        }
+        }
+    }
+
+    // Answers the programmer's questions, brings the disruptions, plugs
+    // boards back in, until every run of the step has ended.
+    void play_step(std::vector<Run>& runs) {
+        for (Board& b : boards_)
+            if (!b.sim || b.sim->ended()) plug_in(b);
+        for (Run& run : runs) start(run);
+        for (;;) {
+            bool running = false;
+            const auto now = Clock::now();
+            for (Run& run : runs) {
+                if (run.process->ended()) continue;
+                running = true;
+                if (!run.disrupted && now - run.started >= run.at) disrupt(run);
+                if (run.second_ctrl_c_at && now >= *run.second_ctrl_c_at) {
+                    run.process->signal(SIGINT);
+                    run.second_ctrl_c_at.reset();
+                }
+                const std::size_t prompts = occurrences(run.process->err(), "press Enter");
+                if (prompts > run.prompts_answered) {
+                    run.prompts_answered = prompts;
+                    if (prompts >= kMostPrompts) {
+                        run.process->type("q\n");
+                    } else {
+                        attach_new_pagers(run.boards);
+                        run.process->type("\n");
+                    }
+                }
+                if (!run.hung && now - run.started > kRunLimit) {
+                    run.hung = true;
+                    ADD_FAILURE() << "PAGERPROG_LEDGER_SEED=" << seed_ << " PAGERPROG_LEDGER_RUNS=1: a run hung:\n"
+                                  << trace_.str();
+                    run.process->signal(SIGKILL);
+                }
+            }
+            for (Board& b : boards_) {
+                if (b.sim && b.sim->ended() && !b.plug_back_at) b.plug_back_at = now + milliseconds(300);
+                if (b.plug_back_at && now >= *b.plug_back_at) plug_in(b);
+            }
+            if (!running) break;
+            std::this_thread::sleep_for(kStep);
+        }
+        for (Run& run : runs) {
+            trace_ << "  station " << run.station << " ended: " << run.process->how_it_ended() << "\n"
+                   << last_lines(run.process->out(), 4) << last_lines(run.process->err(), 3);
+        }
+    }
+
+    std::uint64_t seed_;
+    std::mt19937_64 rng_;
+    std::string dir_;
+    std::string frame_log_;
+    std::string records_;
+    bool postgres_ = false;
+    int stations_ = 1;
+    std::string rising_;
+    std::vector<Board> boards_;
+    std::vector<std::vector<std::size_t>> station_boards_;
+    int runs_started_ = 0;
+    std::ostringstream trace_;
+    mutable std::size_t counted_pagers_ = 0;
+};
+
+TEST(WholeRun, NoCapcodeIsEverHeldByTwoPagers) {
+    // The programs started here are sanitized builds: their leaks are not
+    // what this test is about.
+    ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    const std::uint64_t seed = env_number("PAGERPROG_LEDGER_SEED", std::random_device{}());
+    const auto sequences = static_cast<int>(env_number("PAGERPROG_LEDGER_RUNS", kDefaultSequences));
+    std::cout << "PAGERPROG_LEDGER_SEED=" << seed << " PAGERPROG_LEDGER_RUNS=" << sequences << std::endl;
+
+    std::unique_ptr<PostgresCluster> cluster;
+    if (const auto why = PostgresCluster::binaries_missing())
+        std::cout << "two stations on PostgreSQL left out: " << *why << std::endl;
+    else
+        cluster = std::make_unique<PostgresCluster>();
+
+    std::size_t pagers = 0;
+    for (int i = 0; i < sequences; ++i) {
+        Sequence sequence(seed + static_cast<std::uint64_t>(i), cluster.get(), i);
+        sequence.play();
+        const auto shared = sequence.judge();
+        pagers += sequence.counted_pagers();
+        for (const SharedCapcode& s : shared)
+            ADD_FAILURE() << "PAGERPROG_LEDGER_SEED=" << seed + static_cast<std::uint64_t>(i)
+                          << " PAGERPROG_LEDGER_RUNS=1: " << describe(s) << "\n"
+                          << sequence.trace() << "frame log (starts, attaches and lines with " << s.value << "):\n"
+                          << sequence.frame_lines_with(s.value);
+    }
+    std::cout << sequences << " sequences, " << pagers << " pagers counted" << std::endl;
+}
+
+}  // namespace
+}  // namespace pagerprog::test
