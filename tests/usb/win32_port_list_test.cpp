@@ -1,10 +1,12 @@
 // The Windows side of the serial port list: SERIALCOMM values read from the
 // real registry (planted under HKEY_CURRENT_USER, since the hardware key is
 // the system's), and ports named by the technician found in the device
-// namespace rather than the file system.
+// namespace rather than the file system; a refused port in the technician's
+// words.
 
 #include "link/usb/device_presence.h"
 #include "link/usb/port_list.h"
+#include "link/usb/port_trouble.h"
 #include "registry/win32_planted_registry.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +39,15 @@ TEST(Win32ExtendedPortList, AnExtraPortCountsWhileTheSystemHasTheDevice) {
     } platform;
     ExtendedPortList list(&platform, {"COM250", "NUL", "COM1"});
     EXPECT_EQ(list.port_names(), (std::vector<std::string>{"COM1", "NUL"}));
+}
+
+// A port Windows lists but will not open is held by another program: rights
+// on serial ports are not the technician's to change there.
+TEST(Win32PortTrouble, ARefusedPortIsBusy) {
+    const OpenFailure failure = refused_device("COM10");
+    EXPECT_EQ(failure.cause, OpenFailure::Cause::Busy);
+    EXPECT_EQ(failure.group, "");
+    EXPECT_EQ(port_trouble_text({"COM10", failure}), "COM10: busy: another program is using it");
 }
 
 }  // namespace
