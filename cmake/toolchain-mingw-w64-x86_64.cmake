@@ -26,9 +26,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# The C and C++ run-time and the thread library go into each program, so it
-# runs under Wine (or on a Windows machine) without MinGW's DLLs beside it.
+# The C and C++ run-time and the thread library go into each program (and
+# DLL), so it runs under Wine or on a Windows machine without MinGW's DLLs.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
 
 # ctest runs the cross-built programs through Wine.
 find_program(PAGERPROG_WINE NAMES wine64 wine PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)

@@ -13,7 +13,7 @@
 #include "cli/exit_status.h"
 #include "cli/headless_window.h"
 #include "link/lpt/lpt_link.h"
-#include "link/lpt/ppdev_port.h"
+#include "link/lpt/system_io_port.h"
 #include "link/silent_views.h"
 #include "link/usb/usb_link.h"
 #include "operations/lpt_sequences.h"
