@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 #include "cli/records_commands.h"
+#include "cli/table_file_fit.h"
 #include "files/safe_save.h"
 #include "link/lpt/hires_counter.h"
 #include "link/qt_event_pump.h"
@@ -90,12 +91,11 @@ private:
     LptBoard board_;
 };
 
-ExitStatus save_read_image(const std::string& path, const PagerImage& image, const Form1Model& window,
-                           Console& console) {
+// Why the image read could not be saved, in the words shown; nothing when it was.
+std::optional<std::string> save_read_image(const std::string& path, const PagerImage& image, const Form1Model& window) {
     const TableFileResult saved = write_table_file(QString::fromStdString(path), image, window.band(), window.pll_mutl());
-    if (saved.ok) return ExitStatus::Success;
-    console.complaint(path + ": " + saved.error.toStdString());
-    return ExitStatus::Failed;
+    if (saved.ok) return std::nullopt;
+    return path + ": " + saved.error.toStdString();
 }
 
 }  // namespace
@@ -122,8 +122,13 @@ ExitStatus run_board_command(PendingOp op, const BoardCommand& command, const Bo
             console.complaint(command.file + ": " + can.error);
             return ExitStatus::Failed;
         }
+        if (const auto unfit = unfit_table_file(command.file, command.force)) {
+            console.complaint(command.file + ": " + *unfit);
+            return ExitStatus::Failed;
+        }
         messages.hold_successes();
     } else {
+        window.take_any_size(command.force);
         const OpenedTable opened = window.open(command.file);
         if (!opened.result.ok) {
             console.complaint(command.file + ": " + opened.result.error.toStdString());
@@ -143,11 +148,17 @@ ExitStatus run_board_command(PendingOp op, const BoardCommand& command, const Bo
     session.set_observer(&operation_records);
     switch (op) {
         case PendingOp::Read: {
+            operation_records.hold_read_record();
             const ExitStatus read = session.read();
             if (read != ExitStatus::Success) return read;
-            const ExitStatus saved = save_read_image(command.file, main.working_image(), window.model(), console);
-            if (saved == ExitStatus::Success) messages.release_held();
-            return saved;
+            const auto failure = save_read_image(command.file, main.working_image(), window.model());
+            operation_records.settle_read(failure);
+            if (!failure) {
+                messages.release_held();
+                return ExitStatus::Success;
+            }
+            console.complaint(*failure);
+            return ExitStatus::Failed;
         }
         case PendingOp::Write: return session.write(command.count);
         case PendingOp::Verify: break;

@@ -112,6 +112,7 @@ std::vector<Edit> edits_in_order(const QCommandLineParser& parser) {
 
 ExitStatus run_board(PendingOp op, const Arguments& args, BoardCommand command, Console& console) {
     command.records = records_of(args);
+    command.force = args.parser.isSet("force");
     return run_board_command(op, command, board_of(args), console);
 }
 
@@ -167,7 +168,7 @@ const std::vector<Command>& commands() {
          }},
         {"read", "Read the pager into a table file.",
          {},
-         board_options({{"output", "The table file to write.", "file"}}),
+         board_options({{"output", "The table file to write.", "file"}, kForce}),
          [](const Arguments& a, Console& c) {
              if (!a.parser.isSet("output")) throw UsageError{"read needs -o FILE"};
              return run_board(PendingOp::Read, a, {text(a.parser.value("output"))}, c);

@@ -27,6 +27,7 @@ struct BoardCommand {
     std::array<bool, 2> auto_increase{};
     RecordsOptions records{};
     bool continue_series = false;  // write: from where the last series of this file stopped
+    bool force = false;            // write, verify: a file of any size is taken
 };
 
 // `log`: the last `count` entries of the production log; lines it cannot

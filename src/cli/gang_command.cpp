@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <deque>
+#include <exception>
 #include <set>
 
 #include "cli/headless_window.h"
+#include "files/file_identity.h"
 #include "gang/board_roster.h"
 #include "gang/capcode_series.h"
 #include "image/capcode.h"
@@ -130,11 +132,20 @@ ExitStatus GangSession::run() {
 // The boards known from earlier rounds and those that answer the query now,
 // asked all at once.
 std::vector<std::string> GangSession::boards_answering() {
-    const std::vector<std::string> listed = parts_.ports.port_names();
+    // One board under two names (its by-id link and ttyUSB0) is one board.
+    const std::vector<std::string> listed = one_name_per_file(parts_.ports.port_names());
     const std::vector<std::string> ask = roster_.ports_to_query(listed);
     std::vector<char> answered(ask.size(), 0);
     on_board_threads(
-        ask.size(), [&](std::size_t i) { answered[i] = board_answers(ask[i], parts_.time); }, [] {},
+        ask.size(),
+        [&](std::size_t i) {
+            try {
+                answered[i] = board_answers(ask[i], parts_.time);
+            } catch (const std::exception&) {
+                answered[i] = 0;  // a board that cannot be asked is not there
+            }
+        },
+        [] {},
         kProgressTickMs);
     for (std::size_t i = 0; i < ask.size(); ++i) roster_.record_answer(ask[i], answered[i] != 0);
     return roster_.boards(listed);
@@ -150,7 +161,13 @@ void GangSession::run_round(const std::vector<std::string>& boards) {
     on_board_threads(
         deals.size(),
         [&](std::size_t i) {
-            writes[i] = write_and_verify(deals[i].port, image_for(deals[i].capcodes), progress[i], parts_.time);
+            // At the thread's edge: what goes wrong on one board fails that
+            // board, never the whole gang.
+            try {
+                writes[i] = write_and_verify(deals[i].port, image_for(deals[i].capcodes), progress[i], parts_.time);
+            } catch (const std::exception& e) {
+                writes[i] = {false, true, {std::string("The board failed: ") + e.what()}};
+            }
         },
         [&] { draw_progress(deals, progress); }, kProgressTickMs);
 

@@ -1,7 +1,9 @@
 #include "cli/headless_window.h"
 
-#include <stdexcept>
 #include <utility>
+
+#include "cli/table_file_fit.h"
+#include "ui/start_up_image.h"
 
 namespace pagerprog::cli {
 
@@ -11,11 +13,10 @@ void HeadlessWindow::RefusalCounter::message(std::string_view text, Icon icon) {
 }
 
 HeadlessWindow::HeadlessWindow(MessageSink& messages)
-    : messages_(messages), app_dir_removed_on_signal_(app_dir_.path().toStdString()), model_(kBuildLinkKind, messages_) {
-    if (!app_dir_.isValid())
-        throw std::runtime_error("cannot make a temporary folder: " + app_dir_.errorString().toStdString());
+    : messages_(messages), model_(kBuildLinkKind, messages_) {
     model_.set_file_dialogs(this);
-    model_.start_up(app_dir_.path().toStdString());
+    // Started as the window starts where no default.tbl lies beside it.
+    model_.start_up(kFolderWithoutFiles);
 }
 
 std::optional<std::string> HeadlessWindow::choose_file_to_open(const std::string&) { return std::exchange(answer_, {}); }
@@ -25,6 +26,13 @@ OpenedTable HeadlessWindow::open(const std::string& path) {
     OpenedTable opened{{}, model_.pager_image()};
     opened.result = read_table_file(QString::fromStdString(path), opened.as_stored);
     if (!opened.result.ok) return opened;
+    // What was read is what is checked: a file changed since the command
+    // first looked at it is refused here, not programmed with the
+    // start-up bytes it no longer covers.
+    if (const auto unfit = unfit_table_size(opened.result.file_size, any_size_)) {
+        opened.result = {false, 0, QString::fromStdString(*unfit)};
+        return opened;
+    }
     answer_ = path;
     model_.open_command();
     answer_.reset();

@@ -5,14 +5,11 @@
 // by key and left, check boxes and lists set, table files opened with
 // File ▸ Open and saved as the window saves them.
 
-#include <QTemporaryDir>
-
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "files/removed_on_signal.h"
 #include "ui/file_dialogs.h"
 #include "ui/form1_model.h"
 #include "ui/table_file.h"
@@ -37,7 +34,10 @@ public:
 
     // File ▸ Open of `path`. The window itself opens silently whatever goes
     // wrong; the result says why a file could not be taken.
+    // Any file is opened, as the window opens any; a command that takes only
+    // table files (76 to 78 bytes, or any size with --force) says so first.
     OpenedTable open(const std::string& path);
+    void take_any_size(bool any) { any_size_ = any; }
     // Clicks into the box, types `text` key by key over what it shows and
     // leaves it for the window's background. Stops at the first refusal;
     // false then.
@@ -67,11 +67,8 @@ private:
     std::optional<std::string> choose_file_to_save(const std::string& folder) override;
 
     RefusalCounter messages_;
-    // The program folder the window starts from: an empty one, so no
-    // default.tbl is ever opened.
-    QTemporaryDir app_dir_;
-    RemovedOnSignal app_dir_removed_on_signal_;
     Form1Model model_;
+    bool any_size_ = true;
     std::optional<std::string> answer_;
 };
 

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include "cli/headless_window.h"
+#include "files/file_identity.h"
 #include "image/capcode.h"
 #include "paging/codewords.h"
 #include "paging/wav_file.h"
@@ -46,13 +47,28 @@ void log_page(const std::string& path, const PagerImage& image, const paging::Te
     records.log(record);
 }
 
+// The audio streamed into the WAV file a piece at a time; why it failed.
+std::optional<std::string> save_page(const PageOptions& options, const paging::TestPageRequest& request,
+                                     std::uint64_t samples) {
+    paging::WavWriter wav;
+    std::optional<std::string> failure = wav.open(options.output, samples, request.sample_rate, options.force);
+    if (failure) return failure;
+    paging::stream_test_page(request, [&](std::span<const std::int16_t> piece) {
+        failure = wav.add(piece);
+        return !failure;
+    });
+    return failure ? failure : wav.finish();
+}
+
 }  // namespace
 
 ParsedPageOptions parse_page_options(const QCommandLineParser& parser) {
     PageOptions o;
     if (!parser.isSet("message")) return {std::nullopt, "page needs --message TEXT"};
     if (!parser.isSet("output")) return {std::nullopt, "page needs -o FILE"};
-    o.message = parser.value("message").toStdString();
+    // As the window's dialog does: "u" is the pager's U.
+    o.message = parser.value("message").toUpper().toStdString();
+    o.force = parser.isSet("force");
     o.output = parser.value("output").toStdString();
     for (const QString& k : parser.values("capcode")) {
         const auto number = number_in(k, 1, kCapcodeCount);
@@ -94,6 +110,7 @@ ParsedPageOptions parse_page_options(const QCommandLineParser& parser) {
 ExitStatus run_page(const std::string& path, const PageOptions& options, Console& console) {
     ConsoleMessages messages(console);
     HeadlessWindow window(messages);
+    window.take_any_size(options.force);
     const OpenedTable opened = window.open(path);
     if (!opened.result.ok) {
         console.complaint(path + ": " + opened.result.error.toStdString());
@@ -126,18 +143,30 @@ ExitStatus run_page(const std::string& path, const PageOptions& options, Console
         return ExitStatus::Refused;
     }
 
-    const std::vector<std::int16_t> samples = paging::test_page_samples(request);
-    const auto failure = paging::write_wav_file(options.output, samples, request.sample_rate);
+    if (options.output != "-" && same_file(path, options.output)) {
+        console.complaint(options.output + ": is the table file the page is made from: it is never replaced by a WAV file");
+        return ExitStatus::Refused;
+    }
+    const std::uint64_t samples = paging::test_page_sample_count(request);
+    if (!paging::wav_header(samples, request.sample_rate)) {
+        console.complaint(paging::too_long_for_wav_text(samples));
+        return ExitStatus::Refused;
+    }
+    const auto failure = save_page(options, request, samples);
+    // Logged after the save, as it turned out.
     log_page(path, image, request, failure ? options.output + ": " + *failure : std::string(kLoggedOk),
-             "saved to " + options.output, options.records_folder, console);
+             failure ? "not saved" : "saved to " + options.output, options.records_folder, console);
     if (failure) {
         console.complaint(options.output + ": " + *failure);
         return ExitStatus::Failed;
     }
-    console.result("Test page: " + paging::describe(request));
-    console.result(options.output + ": " + paging::audio_length_text(samples.size(), request.sample_rate) + " at " +
-                   std::to_string(request.sample_rate) + " Hz");
+    // With the audio on the standard output, the words go to standard error.
+    const auto say = [&](const std::string& line) {
+        options.output == "-" ? console.trouble(line) : console.result(line);
+    };
+    say("Test page: " + paging::describe(request));
+    say(options.output + ": " + paging::audio_length_text(samples, request.sample_rate) + " at " +
+        std::to_string(request.sample_rate) + " Hz");
     return ExitStatus::Success;
 }
-
 }  // namespace pagerprog::cli

@@ -26,6 +26,7 @@ struct PageOptions {
     std::optional<paging::Polarity> polarity;
     int sample_rate = paging::kDefaultSampleRate;
     int repeat = 1;
+    bool force = false;          // --force: a file that is no WAV file is replaced all the same
     std::string records_folder;  // --records DIR; empty: the one every program uses by default
 };
 

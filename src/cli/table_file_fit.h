@@ -4,6 +4,7 @@
 // never programs pagers with the start-up bytes or cuts another file down to
 // 78 bytes. `show` and `diff` look at any file, as the window opens any.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -11,6 +12,12 @@ namespace pagerprog::cli {
 
 // Why `path` is not taken, saying what it holds; nothing when it is a table
 // file or does not exist yet. `forced` takes a regular file of any size.
+// The file is read once and what was read is checked, never its size
+// looked at first: a file changed between a look and the read would
+// otherwise slip through.
 std::optional<std::string> unfit_table_file(const std::string& path, bool forced);
+
+// Why a file of which `size` bytes were read is not taken as a table file.
+std::optional<std::string> unfit_table_size(std::int64_t size, bool forced);
 
 }  // namespace pagerprog::cli

@@ -1,22 +1,35 @@
 #pragma once
 // An open file descriptor, closed on every way out of the scope that opened it.
 
-#include <unistd.h>
+#include <utility>
+
+#include "files/system_calls.h"
 
 namespace pagerprog {
 
 class Descriptor {
 public:
+    Descriptor() = default;
     explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
+    ~Descriptor() { reset(); }
+    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Descriptor& operator=(Descriptor&& other) noexcept {
+        if (this != &other) {
+            reset();
+            fd_ = std::exchange(other.fd_, -1);
+        }
+        return *this;
     }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
     int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+    // Hands the descriptor over, to be closed by the caller (who checks how).
+    int release() { return std::exchange(fd_, -1); }
+    void reset() {
+        if (fd_ >= 0) system_calls().close(std::exchange(fd_, -1));
+    }
 
 private:
-    int fd_;
+    int fd_ = -1;
 };
 
 }  // namespace pagerprog

@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <cstring>
 
 namespace pagerprog {
@@ -17,14 +16,6 @@ FileKind kind_of_mode(unsigned mode) {
         case S_IFSOCK: return FileKind::Socket;
         default: return FileKind::Other;
     }
-}
-
-FileFacts inspect_file(const std::string& path) {
-    struct stat facts {};
-    if (::stat(path.c_str(), &facts) != 0)
-        return {FileKind::Missing, 0, errno == ENOENT ? 0 : errno};
-    const FileKind kind = kind_of_mode(facts.st_mode);
-    return {kind, kind == FileKind::Regular ? static_cast<std::int64_t>(facts.st_size) : 0, 0};
 }
 
 std::string_view kind_name(FileKind kind) {

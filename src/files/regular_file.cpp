@@ -1,9 +1,8 @@
 #include "files/regular_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "files/descriptor.h"
@@ -15,30 +14,41 @@ namespace {
 
 FileHead failed(std::string why) { return {false, {}, 0, std::move(why)}; }
 
-std::string not_regular(FileKind kind) { return "is " + std::string(kind_name(kind)) + ", not a regular file"; }
+std::string not_regular(unsigned mode) {
+    return "is " + std::string(kind_name(kind_of_mode(mode))) + ", not a regular file";
+}
+
+// Why `path` could not be opened: what it is when it is no file (a socket
+// cannot be opened at all), else the system's reason. Looked at without
+// opening it for real, so that no driver sees the look.
+std::string open_failure(const std::string& path, int error) {
+    const Descriptor look(system_calls().open(path.c_str(), kOpenPathOnly, 0));
+    FileStatus facts;
+    if (look.valid() && system_calls().fstat(look.get(), &facts) == 0 && !S_ISREG(facts.mode))
+        return not_regular(facts.mode);
+    return system_reason(error);
+}
 
 }  // namespace
 
 FileHead read_file_head(const std::string& path, std::size_t max_bytes) {
-    // O_NONBLOCK: opening a FIFO must not wait for a writer before it can be
-    // looked at and refused.
-    const Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (file.get() < 0) {
-        const int why = errno;
-        // A socket cannot be opened at all; say what it is rather than how
-        // opening it failed.
-        const FileKind kind = inspect_file(path).kind;
-        return failed(kind == FileKind::Missing || kind == FileKind::Regular ? system_reason(why) : not_regular(kind));
-    }
-    struct stat facts {};
-    if (::fstat(file.get(), &facts) != 0) return failed(system_reason(errno));
-    const FileKind kind = kind_of_mode(facts.st_mode);
-    if (kind != FileKind::Regular) return failed(not_regular(kind));
+    // O_NONBLOCK and O_NOCTTY: a FIFO must not wait for a writer, nor a
+    // terminal become ours, before the descriptor is looked at and refused.
+    const Descriptor file(system_calls().open(path.c_str(), kOpenRead | kOpenNoWait, 0));
+    if (!file.valid()) return failed(open_failure(path, errno));
+    FileStatus facts;
+    if (system_calls().fstat(file.get(), &facts) != 0) return failed(system_reason(errno));
+    if (!S_ISREG(facts.mode)) return failed(not_regular(facts.mode));
+    if (system_calls().wait_blocking(file.get()) != 0) return failed(system_reason(errno));
 
-    FileHead head{true, std::vector<std::uint8_t>(max_bytes), static_cast<std::int64_t>(facts.st_size), {}};
+    // Room for what the file held when opened; more is made as it grows.
+    FileHead head{true, {}, facts.size, {}};
+    constexpr std::size_t kPiece = 64 * 1024;
     std::size_t taken = 0;
     while (taken < max_bytes) {
-        const ssize_t n = ::read(file.get(), head.bytes.data() + taken, max_bytes - taken);
+        const std::size_t room = std::min(max_bytes, taken + kPiece);
+        head.bytes.resize(std::max(room, std::min<std::size_t>(max_bytes, static_cast<std::size_t>(facts.size))));
+        const long n = system_calls().read(file.get(), head.bytes.data() + taken, head.bytes.size() - taken);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return failed(system_reason(errno));
         if (n == 0) break;

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 
@@ -12,19 +13,27 @@ namespace pagerprog {
 namespace {
 
 // A fixed table, because the handler may only touch memory that needs no
-// allocation and no lock.
+// allocation and no lock. Threads (a gang's boards saving backups) claim a
+// slot with one atomic exchange; a slot's path is written only by the thread
+// that claimed it and is read by the handler only once it is marked full.
+enum SlotState : int { kFree, kClaimed, kFull };
 struct Slot {
     std::array<char, 4096> path{};
-    volatile std::sig_atomic_t used = 0;
+    std::atomic<int> state{kFree};
 };
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads the slots");
 std::array<Slot, 8> g_slots;
 
+// Only async-signal-safe calls: unlink, rmdir, raise; errno is left as the
+// interrupted code had it.
 void remove_and_end(int signal) {
+    const int saved_errno = errno;
     for (const Slot& slot : g_slots) {
-        if (!slot.used) continue;
+        if (slot.state.load(std::memory_order_acquire) != kFull) continue;
         if (::unlink(slot.path.data()) != 0) ::rmdir(slot.path.data());
     }
     // SA_RESETHAND has put the default action back; it runs once we return.
+    errno = saved_errno;
     ::raise(signal);
 }
 
@@ -34,17 +43,17 @@ RemovedOnSignal::RemovedOnSignal(const std::string& path) : slot_(-1) {
     if (path.size() >= Slot{}.path.size()) return;
     for (std::size_t i = 0; i < g_slots.size(); ++i) {
         Slot& slot = g_slots[i];
-        if (slot.used) continue;
+        int free = kFree;
+        if (!slot.state.compare_exchange_strong(free, kClaimed, std::memory_order_acq_rel)) continue;
         std::memcpy(slot.path.data(), path.c_str(), path.size() + 1);
-        std::atomic_signal_fence(std::memory_order_release);
-        slot.used = 1;
+        slot.state.store(kFull, std::memory_order_release);
         slot_ = static_cast<int>(i);
         return;
     }
 }
 
 RemovedOnSignal::~RemovedOnSignal() {
-    if (slot_ >= 0) g_slots[static_cast<std::size_t>(slot_)].used = 0;
+    if (slot_ >= 0) g_slots[static_cast<std::size_t>(slot_)].state.store(kFree, std::memory_order_release);
 }
 
 void remove_registered_on_signals() {

@@ -1,204 +1,205 @@
 #include "files/safe_save.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <charconv>
-#include <optional>
 #include <utility>
-#include <vector>
 
 #include "files/file_kind.h"
-#include "files/removed_on_signal.h"
 
 namespace pagerprog {
 
 namespace {
 
-// As the kernel: at most 40 links on the way to a file.
-constexpr int kMostLinks = 40;
-
 SaveResult failed(std::string why) { return {false, std::move(why)}; }
 
-std::string folder_of(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
+std::string reason_now() { return system_reason(errno); }
+
+// ".pagerprog-<process>-<count>": the process, to know a dead save's
+// leftovers; the count, for saves running side by side in one process.
+std::string temporary_name(const std::string& folder) {
+    static std::atomic<unsigned> count{0};
+    return folder + "/" + kTemporaryMark + std::to_string(process_number()) + "-" +
+           std::to_string(count.fetch_add(1, std::memory_order_relaxed));
 }
 
-std::string name_of(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+// The process number in a temporary's name; 0 when the name is none.
+int saving_process(std::string_view name) {
+    if (!name.starts_with(kTemporaryMark)) return 0;
+    name.remove_prefix(std::string_view(kTemporaryMark).size());
+    const std::size_t dash = name.find('-');
+    if (dash == std::string_view::npos) return 0;
+    int pid = 0;
+    const auto [end, error] = std::from_chars(name.data(), name.data() + dash, pid);
+    return error == std::errc() && end == name.data() + dash ? pid : 0;
 }
 
-// The file a save writes, its links followed.
-struct Target {
-    std::string path;
-    std::optional<struct stat> existing;  // nothing for a file still to be made
-};
-
-// In a sticky folder that every user may write, a link is followed only for
-// its owner, or when the folder's owner owns the link too: someone else's
-// link there may point anywhere its maker chose.
-bool link_not_to_be_followed(const struct stat& link, const std::string& folder) {
-    struct stat dir {};
-    if (::stat(folder.c_str(), &dir) != 0) return false;
-    const bool shared_sticky = (dir.st_mode & S_ISVTX) != 0 && (dir.st_mode & S_IWOTH) != 0;
-    return shared_sticky && link.st_uid != ::geteuid() && link.st_uid != dir.st_uid;
-}
-
-std::optional<std::string> link_text(const std::string& link, std::size_t size) {
-    std::vector<char> text(size + 1);
-    const ssize_t n = ::readlink(link.c_str(), text.data(), text.size());
-    if (n < 0) return std::nullopt;
-    if (static_cast<std::size_t>(n) > size) {
-        errno = ENAMETOOLONG;
-        return std::nullopt;
-    }
-    return std::string(text.data(), static_cast<std::size_t>(n));
-}
-
-struct Resolved {
-    Target target;
-    std::string error;  // set when the path may not be saved to
-};
-
-Resolved resolve(std::string path) {
-    for (int links = 0;; ++links) {
-        struct stat facts {};
-        if (::lstat(path.c_str(), &facts) != 0) {
-            if (errno == ENOENT) return {{path, std::nullopt}, {}};
-            return {{}, system_reason(errno)};
-        }
-        if (!S_ISLNK(facts.st_mode)) {
-            const FileKind kind = kind_of_mode(facts.st_mode);
-            if (kind != FileKind::Regular)
-                return {{}, "is " + std::string(kind_name(kind)) + ", not a regular file: it is never replaced"};
-            return {{path, facts}, {}};
-        }
-        if (links == kMostLinks) return {{}, system_reason(ELOOP)};
-        const std::string folder = folder_of(path);
-        if (link_not_to_be_followed(facts, folder))
-            return {{}, "is a link owned by another user in a folder every user may write: it is not followed"};
-        const auto text = link_text(path, static_cast<std::size_t>(facts.st_size > 0 ? facts.st_size : 4096));
-        if (!text) return {{}, system_reason(errno)};
-        path = (!text->empty() && text->front() == '/') ? *text : folder + "/" + *text;
-    }
-}
-
-bool process_runs(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
-
-// Temporary files of this file left by saves that were killed half way.
-void remove_stale_temporaries(const std::string& target) {
-    const std::string folder = folder_of(target);
-    const std::string prefix = name_of(target) + kTemporaryMark;
+// Temporary files left in the folder by saves that were killed half way.
+void remove_stale_temporaries(const std::string& folder) {
     DIR* dir = ::opendir(folder.c_str());
     if (dir == nullptr) return;
     while (const dirent* entry = ::readdir(dir)) {
-        const std::string_view name(entry->d_name);
-        if (!name.starts_with(prefix)) continue;
-        const std::string_view number = name.substr(prefix.size());
-        pid_t pid = 0;
-        const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), pid);
-        if (error != std::errc() || end != number.data() + number.size() || pid <= 0) continue;
-        if (pid == ::getpid() || !process_runs(pid)) ::unlink((folder + "/" + std::string(name)).c_str());
+        const int pid = saving_process(entry->d_name);
+        if (pid > 0 && pid != process_number() && !system_calls().process_alive(pid))
+            system_calls().unlink((folder + "/" + entry->d_name).c_str());
     }
     ::closedir(dir);
 }
 
-std::string temporary_name(const std::string& target) {
-    return target + kTemporaryMark + std::to_string(::getpid());
+std::optional<std::string> write_all(int fd, std::span<const std::uint8_t> bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const long n = system_calls().write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return system_reason(n < 0 ? errno : ENOSPC);
+        done += static_cast<std::size_t>(n);
+    }
+    return std::nullopt;
 }
 
-// Where the bytes go: a new temporary file, or the file itself.
-class Writer {
-public:
-    ~Writer() { abandon(); }
-    Writer() = default;
-    Writer(const Writer&) = delete;
-    Writer& operator=(const Writer&) = delete;
+// The rename is only on the disk once the folder is; a file system that
+// cannot sync a folder (EINVAL) keeps it there by its own means.
+std::optional<std::string> sync_folder(const std::string& folder) {
+    const Descriptor dir(system_calls().open(folder.c_str(), kOpenRead | kOpenFolder, 0));
+    if (!dir.valid()) return reason_now();
+    if (system_calls().fsync(dir.get()) != 0 && errno != EINVAL) return reason_now();
+    return std::nullopt;
+}
 
-    // Opens what a save of `target` writes; the reason when nothing can be.
-    std::optional<std::string> open(const Target& target) {
-        remove_stale_temporaries(target.path);
-        temporary_ = temporary_name(target.path);
-        fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd_ >= 0) {
-            guard_.emplace(temporary_);
-            // The new file keeps the permissions the old one had.
-            if (target.existing) ::fchmod(fd_, target.existing->st_mode & 07777);
-            return std::nullopt;
-        }
-        const int why = errno;
-        temporary_.clear();
-        if (!target.existing) return system_reason(why);
-        // Nothing new can be made in the folder, yet the file itself may be
-        // writable: then it is written where it is.
-        fd_ = ::open(target.path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-        if (fd_ < 0) return system_reason(errno);
-        struct stat facts {};
-        if (::fstat(fd_, &facts) != 0 || !S_ISREG(facts.st_mode)) return "changed while it was being saved";
-        return std::nullopt;
-    }
+bool folder_refuses_new_files(int error) { return error == EACCES || error == EPERM; }
 
-    std::optional<std::string> write(std::span<const std::uint8_t> bytes) {
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return system_reason(n < 0 ? errno : EIO);
-            done += static_cast<std::size_t>(n);
-        }
-        // A longer file written in place keeps no tail of its old contents.
-        if (temporary_.empty() && ::ftruncate(fd_, static_cast<off_t>(bytes.size())) != 0) return system_reason(errno);
-        if (::fsync(fd_) != 0) return system_reason(errno);
-        return std::nullopt;
-    }
+SaveResult outcome(std::optional<std::string> why) { return why ? failed(std::move(*why)) : SaveResult{true, {}}; }
 
-    std::optional<std::string> commit(const Target& target) {
-        const int fd = std::exchange(fd_, -1);
-        if (::close(fd) != 0) return system_reason(errno);
-        if (temporary_.empty()) return std::nullopt;
-        if (::rename(temporary_.c_str(), target.path.c_str()) != 0) return system_reason(errno);
-        temporary_.clear();
-        guard_.reset();
-        return std::nullopt;
-    }
-
-    void abandon() {
-        if (fd_ >= 0) ::close(std::exchange(fd_, -1));
-        if (!temporary_.empty()) ::unlink(std::exchange(temporary_, {}).c_str());
-        guard_.reset();
-    }
-
-private:
-    int fd_ = -1;
-    std::string temporary_;  // empty when writing in place
-    std::optional<RemovedOnSignal> guard_;
-};
+std::optional<std::string> refusal_of_place(const WritePlace& place) {
+    if (!place.error.empty()) return place.error;
+    if (place.existing && !S_ISREG(place.existing->mode))
+        return not_regular_text(place.existing->mode, "it is never replaced");
+    // A file its owner made read-only is kept, though the folder would let
+    // a rename replace it.
+    if (place.existing && system_calls().may_write(place.path.c_str()) != 0)
+        return errno == EACCES ? "is read-only: it is not replaced" : reason_now();
+    return std::nullopt;
+}
 
 }  // namespace
 
+std::optional<std::string> ReplacedFile::open(const WritePlace& place) {
+    if (auto why = refusal_of_place(place)) return why;
+    place_ = place;
+    const std::string folder = folder_of(place.path);
+    remove_stale_temporaries(folder);
+    temporary_ = temporary_name(folder);
+    file_ = Descriptor(system_calls().open(temporary_.c_str(),
+                                           kOpenWrite | kOpenCreate | kOpenExclusive | kOpenNoFollow, 0666));
+    if (!file_.valid()) {
+        const int why = errno;
+        temporary_.clear();
+        if (place.existing && folder_refuses_new_files(why)) return open_in_place();
+        return system_reason(why);
+    }
+    guard_.emplace(temporary_);
+    return keep_owner_and_mode();
+}
+
+// The owner first: changing it takes away set-user and set-group bits,
+// which the mode then puts back.
+std::optional<std::string> ReplacedFile::keep_owner_and_mode() {
+    if (!place_.existing) return std::nullopt;
+    FileStatus made;
+    if (system_calls().fstat(file_.get(), &made) != 0) return reason_now();
+    const FileStatus& old = *place_.existing;
+    if ((made.owner != old.owner || made.group != old.group) &&
+        system_calls().fchown(file_.get(), old.owner, old.group) != 0)
+        return "its owner cannot be kept: " + reason_now();
+    if (system_calls().fchmod(file_.get(), old.mode & 07777) != 0)
+        return "its permissions cannot be kept: " + reason_now();
+    return std::nullopt;
+}
+
+std::optional<std::string> ReplacedFile::open_in_place() {
+    file_ = Descriptor(system_calls().open(place_.path.c_str(), kOpenWrite | kOpenNoFollow | kOpenNoWait, 0));
+    if (!file_.valid()) return reason_now();
+    FileStatus facts;
+    if (system_calls().fstat(file_.get(), &facts) != 0 || !S_ISREG(facts.mode) ||
+        facts.inode != place_.existing->inode || facts.device != place_.existing->device)
+        return "changed while it was being saved";
+    return std::nullopt;
+}
+
+std::optional<std::string> ReplacedFile::write(std::span<const std::uint8_t> bytes) {
+    if (auto why = write_all(file_.get(), bytes)) return why;
+    written_ += static_cast<std::int64_t>(bytes.size());
+    return std::nullopt;
+}
+
+std::optional<std::string> ReplacedFile::sync_and_close() {
+    // A longer file written in place keeps no tail of its old contents.
+    if (temporary_.empty() && system_calls().ftruncate(file_.get(), written_) != 0) return reason_now();
+    if (system_calls().fsync(file_.get()) != 0) return reason_now();
+    if (system_calls().close(file_.release()) != 0) return reason_now();
+    return std::nullopt;
+}
+
+std::optional<std::string> ReplacedFile::put_in_place(int (*rename)(const char*, const char*)) {
+    if (auto why = sync_and_close()) return why;
+    if (temporary_.empty()) return std::nullopt;
+    if (rename(temporary_.c_str(), place_.path.c_str()) != 0) return reason_now();
+    temporary_.clear();
+    guard_.reset();
+    return sync_folder(folder_of(place_.path));
+}
+
+std::optional<std::string> ReplacedFile::commit() { return put_in_place(system_calls().rename); }
+
+std::optional<std::string> ReplacedFile::commit_as_new() { return put_in_place(system_calls().rename_no_replace); }
+
+void ReplacedFile::abandon() {
+    file_.reset();
+    if (!temporary_.empty()) system_calls().unlink(std::exchange(temporary_, {}).c_str());
+    guard_.reset();
+}
+
 SaveResult save_file(const std::string& path, std::span<const std::uint8_t> bytes) {
-    const Resolved resolved = resolve(path);
-    if (!resolved.error.empty()) return failed(resolved.error);
-    Writer writer;
-    if (auto why = writer.open(resolved.target)) return failed(*why);
-    if (auto why = writer.write(bytes)) return failed(*why);
-    if (auto why = writer.commit(resolved.target)) return failed(*why);
-    return {true, {}};
+    ReplacedFile file;
+    if (auto why = file.open(place_to_write(path))) return failed(*why);
+    if (auto why = file.write(bytes)) return failed(*why);
+    return outcome(file.commit());
+}
+
+SaveResult save_new_file(const std::string& path, std::span<const std::uint8_t> bytes, bool* taken) {
+    *taken = false;
+    const WritePlace place = place_to_write(path);
+    if (place.existing || !place.error.empty()) {
+        *taken = place.error.empty();
+        return failed(place.error.empty() ? system_reason(EEXIST) : place.error);
+    }
+    ReplacedFile file;
+    if (auto why = file.open(place)) return failed(*why);
+    if (auto why = file.write(bytes)) return failed(*why);
+    const auto why = file.commit_as_new();
+    *taken = why && errno == EEXIST;
+    return outcome(why);
+}
+
+std::optional<std::string> make_folders(const std::string& path) {
+    if (path.empty()) return system_reason(ENOENT);
+    for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+        const std::string step = path.substr(0, end);
+        if (system_calls().mkdir(step.c_str(), 0777) != 0 && errno != EEXIST) return reason_now();
+        if (end == std::string::npos) break;
+    }
+    FileStatus facts;
+    if (system_calls().stat(path.c_str(), &facts) != 0) return reason_now();
+    if (!S_ISDIR(facts.mode)) return system_reason(ENOTDIR);
+    return std::nullopt;
 }
 
 SaveResult check_can_save(const std::string& path) {
-    const Resolved resolved = resolve(path);
-    if (!resolved.error.empty()) return failed(resolved.error);
-    Writer writer;
-    if (auto why = writer.open(resolved.target)) return failed(*why);
-    return {true, {}};
+    ReplacedFile file;
+    return outcome(file.open(place_to_write(path)));
 }
 
 }  // namespace pagerprog

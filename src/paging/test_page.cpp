@@ -23,6 +23,28 @@ std::string seven_digits(std::int64_t address) {
     return std::string(digits.size() < 7 ? 7 - digits.size() : 0, '0') + digits;
 }
 
+// How long the UTF-8 sequence starting at `at` is; 0 when it is not one.
+std::size_t utf8_length(std::string_view text, std::size_t at) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                             : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+    if (length == 0 || at + length > text.size()) return 0;
+    for (std::size_t i = at + 1; i < at + length; ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) return 0;
+    return length;
+}
+
+// The character at `at` as the user typed it, quoted: a whole UTF-8 sequence,
+// never a broken piece of one; a byte that starts no character is named by
+// its value.
+std::string character_named(std::string_view text, std::size_t at) {
+    const std::size_t length = utf8_length(text, at);
+    if (length > 0) return "\"" + std::string(text.substr(at, length)) + "\"";
+    char byte[8];
+    std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned char>(text[at]));
+    return std::string("the byte ") + byte;
+}
+
 }  // namespace
 
 std::optional<int> image_baud(const PagerImage& image) {
@@ -53,7 +75,7 @@ std::optional<std::string> refusal_of(const TestPageRequest& request) {
                    std::to_string(kMaxAddress) + ".";
     if (request.function < 0 || request.function > kMaxFunction) return "The function must be 0 to 3.";
     if (const auto bad = first_non_numeric(request.message))
-        return "The message cannot hold \"" + request.message.substr(*bad, 1) + "\": a numeric pager shows " +
+        return "The message cannot hold " + character_named(request.message, *bad) + ": a numeric pager shows " +
                std::string(kNumericCharacters) + ".";
     if (request.message.size() > kMaxMessageLength)
         return "The message is longer than " + std::to_string(kMaxMessageLength) + " characters.";
@@ -68,22 +90,55 @@ std::optional<std::string> refusal_of(const TestPageRequest& request) {
     return std::nullopt;
 }
 
-std::vector<std::int16_t> test_page_samples(const TestPageRequest& request) {
+namespace {
+
+std::vector<std::uint32_t> words_of(const TestPageRequest& request) {
     std::vector<Page> pages;
     for (const std::int64_t address : request.addresses)
         pages.push_back({static_cast<std::uint32_t>(address), request.function, request.message});
-    const std::vector<std::uint32_t> words = transmission_words(pages);
-    const NrzFormat format{request.baud.value_or(1200), request.sample_rate, request.polarity};
+    return transmission_words(pages);
+}
 
-    const std::size_t lead = static_cast<std::size_t>(request.sample_rate) * kLeadMs / 1000;
-    const std::size_t air = nrz_sample_count(words.size(), format);
+NrzFormat format_of(const TestPageRequest& request) {
+    return {request.baud.value_or(1200), request.sample_rate, request.polarity};
+}
+
+struct TestPageParts {
+    std::vector<std::int16_t> silence;
+    std::vector<std::int16_t> air;  // one transmission
+};
+
+TestPageParts parts_of(const TestPageRequest& request) {
+    TestPageParts parts;
+    append_silence(parts.silence, kLeadMs, request.sample_rate);
+    append_nrz(parts.air, words_of(request), format_of(request));
+    return parts;
+}
+
+}  // namespace
+
+// Counted without making the audio: a page too long for a WAV file is
+// refused before any of it is made.
+std::uint64_t test_page_sample_count(const TestPageRequest& request) {
+    const std::uint64_t silence = static_cast<std::uint64_t>(request.sample_rate) * kLeadMs / 1000;
+    const std::uint64_t air = nrz_sample_count(words_of(request).size(), format_of(request));
+    return silence + static_cast<std::uint64_t>(request.repeat) * (air + silence);
+}
+
+bool stream_test_page(const TestPageRequest& request, const SampleSink& sink) {
+    const TestPageParts parts = parts_of(request);
+    if (!sink(parts.silence)) return false;
+    for (int r = 0; r < request.repeat; ++r)
+        if (!sink(parts.air) || !sink(parts.silence)) return false;
+    return true;
+}
+
+std::vector<std::int16_t> test_page_samples(const TestPageRequest& request) {
     std::vector<std::int16_t> samples;
-    samples.reserve(lead + static_cast<std::size_t>(request.repeat) * (air + lead));
-    append_silence(samples, kLeadMs, request.sample_rate);
-    for (int r = 0; r < request.repeat; ++r) {
-        append_nrz(samples, words, format);
-        append_silence(samples, kLeadMs, request.sample_rate);
-    }
+    stream_test_page(request, [&samples](std::span<const std::int16_t> piece) {
+        samples.insert(samples.end(), piece.begin(), piece.end());
+        return true;
+    });
     return samples;
 }
 

@@ -5,6 +5,8 @@
 // page must pass and the audio.
 
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,6 +50,13 @@ std::optional<std::string> refusal_of(const TestPageRequest& request);
 // The audio of a request that passed `refusal_of`: silence, the transmission
 // (`repeat` times, silence between), silence.
 std::vector<std::int16_t> test_page_samples(const TestPageRequest& request);
+
+// The same audio a piece at a time, so that a long page (many addresses,
+// many repeats) is never held whole in memory; stops when `sink` says false.
+using SampleSink = std::function<bool(std::span<const std::int16_t>)>;
+bool stream_test_page(const TestPageRequest& request, const SampleSink& sink);
+// How many samples that audio has.
+std::uint64_t test_page_sample_count(const TestPageRequest& request);
 
 // The length of the audio: "1.33 s".
 std::string audio_length_text(std::size_t samples, int sample_rate);

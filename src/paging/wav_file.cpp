@@ -1,16 +1,14 @@
 #include "paging/wav_file.h"
 
 #include <bit>
-#include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string_view>
-#include <system_error>
 
 namespace pagerprog::paging {
 
 namespace {
+
+constexpr std::uint64_t kBytesPerSample = 2;
 
 // Writes little-endian values and tags into a buffer sized beforehand.
 class ByteWriter {
@@ -28,16 +26,41 @@ private:
     std::size_t at_ = 0;
 };
 
-std::string system_error_text() { return errno ? std::strerror(errno) : "write failed"; }
+bool is_wav(std::span<const std::uint8_t> head) {
+    return head.size() >= 12 && std::memcmp(head.data(), "RIFF", 4) == 0 && std::memcmp(head.data() + 8, "WAVE", 4) == 0;
+}
+
+OutputRules wav_rules(bool force) {
+    OutputRules rules;
+    rules.streams = true;
+    rules.holds_ours = is_wav;
+    rules.head_size = 12;
+    rules.what_it_holds = "a WAV file";
+    rules.force = force;
+    return rules;
+}
+
+std::vector<std::uint8_t> little_endian(std::span<const std::int16_t> samples) {
+    std::vector<std::uint8_t> bytes(samples.size() * kBytesPerSample);
+    if constexpr (std::endian::native == std::endian::little) {
+        if (!samples.empty()) std::memcpy(bytes.data(), samples.data(), bytes.size());
+    } else {
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            bytes[2 * i] = static_cast<std::uint8_t>(samples[i]);
+            bytes[2 * i + 1] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(samples[i]) >> 8);
+        }
+    }
+    return bytes;
+}
 
 }  // namespace
 
-std::vector<std::uint8_t> wav_bytes(std::span<const std::int16_t> samples, int sample_rate) {
+std::optional<std::vector<std::uint8_t>> wav_header(std::uint64_t sample_count, int sample_rate) {
     constexpr std::uint32_t kChannels = 1;
-    constexpr std::uint32_t kBytesPerSample = 2;
-    const auto data_size = static_cast<std::uint32_t>(samples.size() * kBytesPerSample);
+    if (sample_count > kLargestWavData / kBytesPerSample) return std::nullopt;
+    const auto data_size = static_cast<std::uint32_t>(sample_count * kBytesPerSample);
     const auto rate = static_cast<std::uint32_t>(sample_rate);
-    std::vector<std::uint8_t> out(kWavHeaderSize + data_size);
+    std::vector<std::uint8_t> out(kWavHeaderSize);
     ByteWriter w(out);
     w.text("RIFF");
     w.le(36 + data_size, 4);
@@ -52,36 +75,41 @@ std::vector<std::uint8_t> wav_bytes(std::span<const std::int16_t> samples, int s
     w.le(8 * kBytesPerSample, 2);
     w.text("data");
     w.le(data_size, 4);
-    if constexpr (std::endian::native == std::endian::little) {
-        if (!samples.empty()) std::memcpy(out.data() + kWavHeaderSize, samples.data(), data_size);
-    } else {
-        for (const std::int16_t s : samples) w.le(static_cast<std::uint16_t>(s), 2);
-    }
     return out;
 }
 
+std::vector<std::uint8_t> wav_bytes(std::span<const std::int16_t> samples, int sample_rate) {
+    std::vector<std::uint8_t> out = wav_header(samples.size(), sample_rate).value();
+    const std::vector<std::uint8_t> data = little_endian(samples);
+    out.insert(out.end(), data.begin(), data.end());
+    return out;
+}
+
+std::string too_long_for_wav_text(std::uint64_t sample_count) {
+    return "The audio would be " + std::to_string(sample_count * kBytesPerSample) +
+           " bytes, more than a WAV file can hold (4 GiB): send fewer addresses, a shorter message or fewer repeats.";
+}
+
+std::optional<std::string> WavWriter::open(const std::string& path, std::uint64_t sample_count, int sample_rate,
+                                           bool force) {
+    const auto header = wav_header(sample_count, sample_rate);
+    if (!header) return too_long_for_wav_text(sample_count);
+    if (auto why = file_.open(path, wav_rules(force))) return why;
+    return file_.write(*header);
+}
+
+std::optional<std::string> WavWriter::add(std::span<const std::int16_t> samples) {
+    return file_.write(little_endian(samples));
+}
+
+std::optional<std::string> WavWriter::finish() { return file_.finish(); }
+
 std::optional<std::string> write_wav_file(const std::string& path, std::span<const std::int16_t> samples,
-                                          int sample_rate) {
-    const std::vector<std::uint8_t> bytes = wav_bytes(samples, sample_rate);
-    const std::string partial = path + ".partial";
-    errno = 0;
-    std::ofstream file(partial, std::ios::binary | std::ios::trunc);
-    if (!file) return system_error_text();
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    file.close();
-    std::error_code ignored;
-    if (!file) {
-        const std::string why = system_error_text();
-        std::filesystem::remove(partial, ignored);
-        return why;
-    }
-    std::error_code error;
-    std::filesystem::rename(partial, path, error);
-    if (error) {
-        std::filesystem::remove(partial, ignored);
-        return error.message();
-    }
-    return std::nullopt;
+                                          int sample_rate, bool force) {
+    WavWriter wav;
+    if (auto why = wav.open(path, samples.size(), sample_rate, force)) return why;
+    if (auto why = wav.add(samples)) return why;
+    return wav.finish();
 }
 
 }  // namespace pagerprog::paging

@@ -1,9 +1,10 @@
 #pragma once
-// Appending to the production log. Each record is written with one write and
-// pushed to the disk before the call returns, so a crash can at worst leave a
-// partial last line; the next append first ends that line, so the damage
-// stays on it (the reader names it and skips it) and never runs into the
-// next record.
+// Appending to the production log (files/appended_file.h). Each record is
+// written with one write under the file's lock and pushed to the disk before
+// the call returns, so a crash can at worst leave a partial last line; the
+// next append first ends that line, closing a quote it left open, so the
+// damage stays on it (the reader names it and skips it) and never runs into
+// the next record.
 
 #include <string>
 

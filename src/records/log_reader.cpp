@@ -2,16 +2,20 @@
 
 #include <algorithm>
 #include <charconv>
-#include <filesystem>
-#include <fstream>
+#include <cerrno>
 #include <map>
-#include <sstream>
 
+#include "files/file_kind.h"
+#include "files/regular_file.h"
 #include "records/csv.h"
 
 namespace pagerprog {
 
 namespace {
+
+// Far beyond any bench's years of lines; a file larger than this is read
+// this far, as a log cut short would be.
+constexpr std::size_t kLongestLog = std::size_t{1} << 30;
 
 using Columns = std::map<std::string, std::size_t, std::less<>>;
 
@@ -153,17 +157,16 @@ LogReading parse_log(std::string_view text) {
 }
 
 LogReading read_log_file(const std::string& path) {
-    std::error_code missing;
-    if (!std::filesystem::exists(path, missing) && !missing) return {};
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    if (file) text << file.rdbuf();
-    if (!file || file.bad()) {
+    // Read as every file is (files/regular_file.h): a FIFO or a device put
+    // in the log's place is refused, never waited on nor read without end.
+    const FileHead file = read_file_head(path, kLongestLog);
+    if (!file.ok && file.error == system_reason(ENOENT)) return {};
+    if (!file.ok) {
         LogReading failed;
-        failed.error = path + ": cannot be read";
+        failed.error = path + ": cannot be read: " + file.error;
         return failed;
     }
-    return parse_log(text.str());
+    return parse_log({reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size()});
 }
 
 std::vector<LogRecord> last_records(const LogReading& log, std::size_t count) {

@@ -78,7 +78,18 @@ void OperationRecords::operation_ended(PendingOp op, bool in_series) {
     if (op == PendingOp::Read && ok) {
         if (const auto name = records_.back_up(link_.read_image(), place_.window())) notes_.push_back("backup " + *name);
     }
+    if (op == PendingOp::Read && ok && hold_read_) {
+        held_ = record_of(op, in_series);
+        return;
+    }
     records_.log(record_of(op, in_series));
+}
+
+void OperationRecords::settle_read(const std::optional<std::string>& failure) {
+    if (!held_) return;
+    if (failure) held_->result = *failure;
+    records_.log(*held_);
+    held_.reset();
 }
 
 LogRecord OperationRecords::record_of(PendingOp op, bool in_series) const {

@@ -6,6 +6,7 @@
 // the log, and on request a backup of the pager before it is overwritten.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,13 @@ public:
     void operation_starting(PendingOp op) override;
     void operation_ended(PendingOp op, bool in_series) override;
 
+    // A read whose image is then saved (the command line's read -o) is
+    // logged once the save is done, with what became of it: until
+    // settle_read() its log line waits.
+    void hold_read_record() { hold_read_ = true; }
+    // `failure`: why the image read could not be saved; nothing when it was.
+    void settle_read(const std::optional<std::string>& failure);
+
 private:
     void back_up_pager();
     LogRecord record_of(PendingOp op, bool in_series) const;
@@ -77,7 +85,9 @@ private:
     MainWindowAccess& main_;
     RecordedPlace place_;
     bool back_up_before_writing_ = false;
-    std::vector<std::string> notes_;  // what the log line's report adds: backups taken or missed
+    std::vector<std::string> notes_;
+    bool hold_read_ = false;
+    std::optional<LogRecord> held_;  // what the log line's report adds: backups taken or missed
 };
 
 }  // namespace pagerprog

@@ -2,10 +2,12 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
 #include "frequency/band_recognition.h"
+#include "files/safe_save.h"
 #include "records/log_file.h"
 #include "ui/table_file.h"
 
@@ -30,9 +32,11 @@ Records::Records(QString folder, std::function<void(const std::string&)> tell)
 QString Records::log_path() const { return QDir(folder_).filePath(QString::fromUtf8(kLogFileName)); }
 
 bool Records::ready(const QString& folder) {
-    if (QFileInfo(folder).isDir()) return true;
-    if (QDir().mkpath(folder) && QFileInfo(folder).isDir()) return true;
-    fail(folder.toStdString() + ": the folder cannot be created");
+    // The system's reason (Permission denied, Read-only file system, No
+    // space left on device) is what the technician needs to mend it.
+    const auto why = make_folders(QFile::encodeName(folder).toStdString());
+    if (!why) return true;
+    fail(folder.toStdString() + ": the folder cannot be created: " + *why);
     return false;
 }
 
@@ -57,16 +61,20 @@ std::optional<std::string> Records::back_up(const PagerImage& image, const Synth
     // gets a number behind.
     const QString stem = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-")) +
                          QString::fromStdString(capcode_text(image, 0));
-    QString name = stem + QStringLiteral(".tbl");
-    for (int n = 2; QFileInfo::exists(QDir(folder).filePath(name)); ++n)
-        name = stem + QStringLiteral("-%1.tbl").arg(n);
     const BandRecognition band = recognise_band(image, window.band, window.pll_mutl);
-    const TableFileResult saved = write_table_file(QDir(folder).filePath(name), image, band.band, band.pll_mutl);
-    if (!saved.ok) {
-        fail(QDir(folder).filePath(name).toStdString() + ": " + saved.error.toStdString());
-        return std::nullopt;
+    // Another program backing up in the same second takes a name first; the
+    // next number is tried then, never its file replaced.
+    for (int n = 1;; ++n) {
+        const QString name = stem + (n == 1 ? QString() : QStringLiteral("-%1").arg(n)) + QStringLiteral(".tbl");
+        const QString path = QDir(folder).filePath(name);
+        bool taken = false;
+        const SaveResult saved = save_new_file(QFile::encodeName(path).toStdString(), table_file_bytes(image, band.band, band.pll_mutl), &taken);
+        if (saved.ok) return name.toStdString();
+        if (!taken) {
+            fail(path.toStdString() + ": " + saved.error);
+            return std::nullopt;
+        }
     }
-    return name.toStdString();
 }
 
 LogReading Records::read_log() const { return read_log_file(log_path().toStdString()); }

@@ -1,7 +1,7 @@
 #include "records/wire_trace_file.h"
 
-#include <cerrno>
-#include <cstring>
+#include <cctype>
+#include <string_view>
 
 #include "link/usb/board_frame.h"
 
@@ -52,27 +52,51 @@ std::string describe_frame(std::span<const std::uint8_t> bytes) {
     return text + (frame_checksum_ok(bytes) ? ", checksum right" : ", checksum wrong");
 }
 
+namespace {
+
+// A trace begins with a time and an arrow; anything else is not written over.
+bool looks_like_a_trace(std::span<const std::uint8_t> head) {
+    const std::string_view text(reinterpret_cast<const char*>(head.data()), head.size());
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos || !std::isdigit(static_cast<unsigned char>(text[first]))) return false;
+    const std::size_t arrow = text.find("  ", first);
+    return arrow != std::string_view::npos &&
+           (text.substr(arrow).starts_with("  ->  ") || text.substr(arrow).starts_with("  <-  "));
+}
+
+OutputRules trace_rules() {
+    OutputRules rules;
+    rules.as_it_goes = true;
+    rules.holds_ours = looks_like_a_trace;
+    rules.head_size = 64;
+    rules.what_it_holds = "a wire trace";
+    return rules;
+}
+
+}  // namespace
+
 WireTraceFile::WireTraceFile(const std::string& path, std::function<void(const std::string&)> tell)
-    : path_(path), tell_(std::move(tell)), file_(std::fopen(path.c_str(), "w")) {
-    if (!file_) fail(std::strerror(errno));
+    : path_(path), tell_(std::move(tell)) {
+    if (const auto why = file_.open(path, trace_rules())) fail(*why);
+    else open_ = true;
 }
 
 WireTraceFile::~WireTraceFile() {
-    if (file_) std::fclose(file_);
+    if (open_) static_cast<void>(file_.finish());
 }
 
 void WireTraceFile::fail(const std::string& why) {
     if (tell_) tell_("The wire trace is not being written: " + path_ + ": " + why);
     tell_ = nullptr;
-    if (file_) std::fclose(file_);
-    file_ = nullptr;
+    open_ = false;
 }
 
 void WireTraceFile::write_line(bool sent, const std::string& bytes, const std::string& meaning) {
-    if (!file_) return;
+    if (!open_) return;
     const std::string line = ms_text(Clock::now() - start_) + "  " + (sent ? "->" : "<-") + "  " + bytes + "  " +
                              meaning + "\n";
-    if (std::fputs(line.c_str(), file_) < 0 || std::fflush(file_) != 0) fail(std::strerror(errno));
+    // One write per line, straight to the file: a trace ends where the program did.
+    if (const auto why = file_.write({reinterpret_cast<const std::uint8_t*>(line.data()), line.size()})) fail(*why);
 }
 
 void WireTraceFile::frame_sent(std::span<const std::uint8_t> frame) {

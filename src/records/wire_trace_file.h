@@ -7,14 +7,15 @@
 //
 // The time is in milliseconds with microseconds since the trace began. Every
 // line is pushed to the disk as it is written, so a trace ends where the
-// program did.
+// program did. Only a trace (or an empty file) is written over: a table file
+// named by mistake, a FIFO or a device is refused (files/output_file.h).
 
 #include <chrono>
-#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "files/output_file.h"
 #include "link/wire_trace.h"
 
 namespace pagerprog {
@@ -45,7 +46,8 @@ private:
 
     std::string path_;
     std::function<void(const std::string&)> tell_;
-    std::FILE* file_ = nullptr;
+    OutputFile file_;
+    bool open_ = false;
     Clock::time_point start_ = Clock::now();
     std::string last_opcode_;                 // of the last frame sent: what a reply answers
     std::vector<std::uint8_t> unit_writes_;   // the data register writes of the byte or pattern under way

@@ -10,4 +10,9 @@ namespace pagerprog {
 
 PagerImage start_up_image();
 
+// The program folder of a window started without one of its own: a path
+// under which no file can ever be (a device is no folder), so no default.tbl
+// is opened, and nothing is made that a killed program would leave behind.
+inline constexpr const char* kFolderWithoutFiles = "/dev/null";
+
 }  // namespace pagerprog

@@ -2,6 +2,7 @@
 // Table files (*.tbl): the 76 image bytes followed by the band position and
 // the band's multiplication factor, 78 bytes, no header.
 
+#include <array>
 #include <cstdint>
 #include <QString>
 
@@ -15,7 +16,7 @@ struct TableFileResult {
     bool ok = false;
     int bytes_read = 0;   // reading: how many image bytes the file supplied
     QString error;        // why it failed, in the system's words
-    std::int64_t file_size = 0;  // reading: the whole file's size
+    std::int64_t file_size = 0;  // reading: the file's size as read (past 78 bytes: as opened)
 };
 
 // Reads at most 76 bytes into `image`, address 0 first. Addresses the file
@@ -29,6 +30,10 @@ TableFileResult read_table_file(const QString& path, PagerImage& image);
 // place; what is not a regular file is never replaced (files/safe_save.h).
 TableFileResult write_table_file(const QString& path, const PagerImage& image, int band_position,
                                  std::uint8_t pll_mutl);
+
+// The 78 bytes of a table file.
+std::array<std::uint8_t, kTableFileSize> table_file_bytes(const PagerImage& image, int band_position,
+                                                         std::uint8_t pll_mutl);
 
 // The warning of a save that failed: the file and the system's reason.
 QString save_failure_text(const QString& path, const QString& why);

@@ -168,7 +168,7 @@ void TestPageDialog::save() {
     const std::vector<std::int16_t> samples = paging::test_page_samples(*page);
     const auto failure = paging::write_wav_file(*path, samples, page->sample_rate);
     const std::string said = failure ? "The test page could not be saved to " + *path + ": " + *failure : "";
-    log(*page, failure ? said : std::string(kLoggedOk), "saved to " + *path);
+    log(*page, failure ? said : std::string(kLoggedOk), failure ? "not saved" : "saved to " + *path);
     if (failure) {
         status_->clear();
         messages_.message(said, MessageSink::Icon::Warning);

@@ -16,7 +16,9 @@
 #include <functional>
 #include <utility>
 
+#include "cli/headless_window.h"
 #include "cli_test_support.h"
+#include "link/silent_views.h"
 #include "image/default_image.h"
 
 namespace pagerprog::test {
@@ -158,12 +160,14 @@ TEST_F(FileChecks, ReadChecksItsOutputBeforeItTalksToTheBoard) {
     EXPECT_TRUE(is_fifo(fifo));
 }
 
-TEST_F(FileChecks, ReadSuccessIsSaidOnlyOnceThePagerIsInItsFile) {
+// (That "Read Success!" waits for the save is seen in records_test, where the
+// save fails after the read.)
+TEST_F(FileChecks, AFileWhoseOwnerASaveCannotKeepIsFoundOutBeforeTheRead) {
     const passwd* other = ::getpwnam("nobody");
     if (::geteuid() != 0 || other == nullptr) GTEST_SKIP() << "needs root to run the command as another user";
     // In a shared sticky folder (as /tmp) the command, run as another user,
-    // may make its new file beside root's but not put it in its place: the
-    // check before the read passes, the save at its end fails.
+    // may make its new file beside root's but neither give it root's
+    // ownership nor put it in its place: found out before the board is asked.
     const QString shared = files.path("shared");
     ASSERT_TRUE(QDir().mkpath(shared));
     for (const auto& [path, mode] : {std::pair{files.path(""), 0755}, std::pair{shared, 01777}}) {
@@ -183,9 +187,9 @@ TEST_F(FileChecks, ReadSuccessIsSaidOnlyOnceThePagerIsInItsFile) {
 
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.status, 3) << run.err;
-    EXPECT_NE(run.err.find("pager.tbl: Operation not permitted"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("pager.tbl: its owner cannot be kept: Operation not permitted"), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "") << "no \"Read Success!\" for a pager that was not saved";
-    EXPECT_FALSE(board->received_frames().empty()) << "the pager was read";
+    EXPECT_TRUE(board->received_frames().empty()) << "the pager was not read";
     EXPECT_EQ(files.read("shared/pager.tbl"), before);
     EXPECT_EQ(QDir(shared).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"pager.tbl"});
 
@@ -197,10 +201,12 @@ TEST_F(FileChecks, ReadSuccessIsSaidOnlyOnceThePagerIsInItsFile) {
 
 // ------------------------------------------------------------------ signals
 
-TEST_F(FileChecks, AnInterruptedCommandLeavesNoTemporaryFolder) {
+// Even kill -9, which no program can clean up after, leaves nothing: the
+// command makes no temporary folder at all.
+TEST_F(FileChecks, AnInterruptedOrKilledCommandLeavesNoTemporaryFolder) {
     const QString settings = table();
-    for (const int signal : {SIGINT, SIGTERM}) {
-        const QString tmp = files.path(signal == SIGINT ? "tmp-int" : "tmp-term");
+    for (const int signal : {SIGINT, SIGTERM, SIGKILL}) {
+        const QString tmp = files.path(("tmp-" + std::to_string(signal)).c_str());
         ASSERT_TRUE(QDir().mkpath(tmp));
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -213,14 +219,32 @@ TEST_F(FileChecks, AnInterruptedCommandLeavesNoTemporaryFolder) {
         QByteArray out;
         while (!out.contains("Write Success!") && process.waitForReadyRead(20000)) out += process.readAllStandardOutput();
         ASSERT_TRUE(out.contains("Write Success!")) << out.toStdString();
-        EXPECT_EQ(QDir(tmp).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size(), 1)
-            << "the command's own folder while it runs";
+        EXPECT_EQ(QDir(tmp).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList())
+            << "nothing of the command's while it runs";
 
         ::kill(static_cast<pid_t>(process.processId()), signal);
         ASSERT_TRUE(process.waitForFinished(20000));
         EXPECT_EQ(process.exitStatus(), QProcess::CrashExit) << "ended by the signal";
         EXPECT_EQ(QDir(tmp).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
     }
+}
+
+// A file that changes between the command's first look and its read (time
+// of check to time of use) is judged by the bytes read: a table file cut
+// down to 10 bytes meanwhile is refused, not programmed with the start-up
+// bytes it no longer covers.
+TEST(OpenedTableFile, IsCheckedOnTheBytesReadNotOnAnEarlierLook) {
+    Files files;
+    const std::string path = files.write("shrunk.tbl", QByteArray(10, '\x01')).toStdString();
+    SilentMessages messages;
+    cli::HeadlessWindow window(messages);
+    window.take_any_size(false);
+    const cli::OpenedTable refused = window.open(path);
+    EXPECT_FALSE(refused.result.ok);
+    EXPECT_EQ(refused.result.error.toStdString(),
+              "holds 10 bytes, not a table file of 76 to 78 bytes (--force takes it all the same)");
+    window.take_any_size(true);
+    EXPECT_TRUE(window.open(path).result.ok) << "--force takes it";
 }
 
 }  // namespace

@@ -4,6 +4,14 @@
 
 #include <QFileInfo>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <future>
+#include <iterator>
+
 #include "cli_test_support.h"
 #include "image/capcode.h"
 #include "image/default_image.h"
@@ -145,6 +153,105 @@ TEST_F(PageCommand, AFileThatCannotBeReadOrWrittenIsSaid) {
     ASSERT_EQ(logged.records.size(), 1u);
     EXPECT_EQ(logged.records[0].operation, "page");
     EXPECT_EQ(logged.records[0].result.rfind(nowhere.toStdString() + ": ", 0), 0u) << logged.records[0].result;
+}
+
+// ------------------------------------------------------------------ where the page goes
+
+std::vector<std::string> decoded(const std::string& wav_bytes, const Files& files) {
+    const QString wav = files.write("streamed.wav", QByteArray::fromStdString(wav_bytes));
+    return multimon_decode(wav.toStdString(), 1200, true);
+}
+
+TEST_F(PageCommand, DashWritesTheWavToStandardOutputAndTheWordsToStandardError) {
+    const ProgramRun run = run_program({"page", table_, "--message", "12", "-o", "-"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(run.out.substr(0, 4), "RIFF");
+    EXPECT_EQ(decoded(run.out, files_), std::vector<std::string>({multimon_line(1200, 1234, 0, "12"),
+                                                                  multimon_line(1200, 2097151, 0, "12")}));
+    EXPECT_NE(run.err.find("Test page: \"12\""), std::string::npos) << run.err;
+    EXPECT_FALSE(QFileInfo::exists(files_.path("-"))) << "no file named -";
+    ASSERT_EQ(log().records.size(), 1u);
+    EXPECT_EQ(log().records[0].result, "ok");
+}
+
+TEST_F(PageCommand, AFifoIsWrittenIntoAndStaysAFifo) {
+    const std::string fifo = files_.std_path("decoder");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto reader = std::async(std::launch::async, [&] {
+        std::ifstream in(fifo, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    });
+    const ProgramRun run = run_program({"page", table_, "--message", "12", "-o", QString::fromStdString(fifo)});
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(reader.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_EQ(decoded(reader.get(), files_).size(), 2u);
+    struct stat facts {};
+    ASSERT_EQ(::lstat(fifo.c_str(), &facts), 0);
+    EXPECT_TRUE(S_ISFIFO(facts.st_mode));
+}
+
+TEST_F(PageCommand, ATableFileIsNeverOverwrittenByAWav) {
+    const QByteArray before = Files::read_path(table_);
+    // The very table the page is made from: not even with --force.
+    for (const QStringList& extra : {QStringList{}, QStringList{"--force"}}) {
+        const ProgramRun same = run_program(QStringList{"page", table_, "--message", "1", "-o", table_} + extra);
+        EXPECT_EQ(same.status, 1);
+        EXPECT_NE(same.err.find("is the table file the page is made from"), std::string::npos) << same.err;
+        EXPECT_EQ(Files::read_path(table_), before);
+    }
+    EXPECT_TRUE(log().records.empty());
+
+    const QString other = files_.write_table("other.tbl", default_image());
+    const QByteArray other_before = Files::read_path(other);
+    const ProgramRun run = run_program({"page", table_, "--message", "1", "-o", other});
+    EXPECT_EQ(run.status, 3);
+    EXPECT_NE(run.err.find("other.tbl: holds something other than a WAV file"), std::string::npos) << run.err;
+    EXPECT_EQ(Files::read_path(other), other_before);
+    const LogReading logged = log();
+    ASSERT_EQ(logged.records.size(), 1u);
+    EXPECT_EQ(logged.records[0].result.rfind(other.toStdString() + ": holds something other", 0), 0u);
+    EXPECT_EQ(logged.records[0].report.find("saved to"), std::string::npos) << "logged as the user saw it";
+}
+
+TEST_F(PageCommand, ADeviceOrAPlantedPartialLinkIsNeverReplaced) {
+    const ProgramRun device = run_program({"page", table_, "--message", "1", "-o", "/dev/null"});
+    EXPECT_EQ(device.status, 3);
+    EXPECT_NE(device.err.find("/dev/null: is a character device"), std::string::npos) << device.err;
+    struct stat facts {};
+    ASSERT_EQ(::stat("/dev/null", &facts), 0);
+    EXPECT_TRUE(S_ISCHR(facts.st_mode));
+
+    // A link planted where an older version wrote its temporary file.
+    const QString victim = files_.write("victim", "keep");
+    ASSERT_EQ(::symlink(victim.toLocal8Bit().constData(), (out_ + ".partial").toLocal8Bit().constData()), 0);
+    ASSERT_EQ(page(table_, {"--message", "1"}).status, 0);
+    EXPECT_EQ(Files::read_path(victim), "keep");
+    EXPECT_EQ(Files::read_path(out_).left(4), "RIFF");
+}
+
+TEST_F(PageCommand, TakesALowerCaseUAsTheWindowDoesAndLogsTheBaudAskedFor) {
+    const ProgramRun run = page(table_, {"--message", "u1", "--baud", "2400", "--capcode", "1"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(multimon_decode(out_.toStdString(), 2400, true), std::vector<std::string>{multimon_line(2400, 1234, 0, "U1")});
+    const LogReading logged = log();
+    ASSERT_EQ(logged.records.size(), 1u);
+    EXPECT_EQ(logged.records[0].baud, 2400) << "the rate the page went out at, not the file's 1200";
+}
+
+TEST_F(PageCommand, NamesANonAsciiCharacterWhole) {
+    const ProgramRun run = page(table_, {"--message", QString::fromUtf8("1\xC3\xA9")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("The message cannot hold \"\xC3\x89\": a numeric pager shows"), std::string::npos) << run.err;
+    EXPECT_FALSE(written());
+}
+
+TEST_F(PageCommand, APageTooLongForAWavFileIsRefusedBeforeAnyAudioIsMade) {
+    QStringList options{"--message", QString(1000, '5'), "--baud", "512", "--rate", "192000", "--repeat", "20"};
+    for (int a = 0; a < 60; ++a) options += QStringList{"--address", QString::number(a)};
+    const ProgramRun run = page(table_, options);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("more than a WAV file can hold (4 GiB)"), std::string::npos) << run.err;
+    EXPECT_FALSE(written());
 }
 
 }  // namespace

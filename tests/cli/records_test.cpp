@@ -8,8 +8,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <sys/stat.h>
+
+#include <cerrno>
+
 #include "cli_test_support.h"
 #include "disk_full.h"
+#include "fault_layer.h"
+#include "permissions_enforced.h"
 #include "image/capcode.h"
 #include "image/default_image.h"
 #include "link/usb/board_frame.h"
@@ -149,7 +155,7 @@ TEST_F(CliRecords, AFileInPlaceOfTheFolderIsToldOnceAndTheWriteGoesOn) {
     EXPECT_EQ(write.status, 0);
     EXPECT_EQ(write.out, "Write Success!\n");
     EXPECT_EQ(write.err, "Records are not being kept (production log, backups): " + records().toStdString() +
-                             ": the folder cannot be created\n");
+                             ": the folder cannot be created: Not a directory\n");
     EXPECT_EQ(board->pager(), series_image());
 }
 
@@ -220,6 +226,47 @@ TEST_F(CliRecords, TheTraceOfAWholeImageWriteIsItsFramesByteForByte) {
     EXPECT_EQ(lines[5].bytes, hex(image_frame(0x41, 0x52, {0x4C}, series_image())));
     EXPECT_EQ(lines[5].meaning, "reply to AR: AR, length 76, checksum right");
     for (std::size_t i = 1; i < lines.size(); ++i) EXPECT_LE(std::stod(lines[i - 1].time), std::stod(lines[i].time));
+}
+
+TEST_F(CliRecords, AReadWhoseSaveFailsIsLoggedWithTheReasonAndItsBackupKept) {
+    InProcess cli;
+    int status = -1;
+    {
+        // The first rename is the read image's save; the backup is put in
+        // place by its own call and the log is appended to.
+        FaultLayer disk_full("rename", ENOSPC);
+        status = cli.run({"read", "-o", files.path("pager.tbl"), "--records", records(), "--port",
+                          QString::fromStdString(board->port_path())});
+        EXPECT_TRUE(disk_full.fired());
+    }
+    EXPECT_EQ(status, 3);
+    const std::string said = files.std_path("pager.tbl") + ": No space left on device";
+    EXPECT_NE(cli.err.str().find(said), std::string::npos) << cli.err.str();
+    EXPECT_EQ(cli.out.str().find("Read Success!"), std::string::npos) << "no success shown for an image not saved";
+    EXPECT_FALSE(QFile::exists(files.path("pager.tbl")));
+    const LogReading logged = log();
+    ASSERT_EQ(logged.records.size(), 1u);
+    EXPECT_EQ(logged.records[0].operation, "read");
+    EXPECT_EQ(logged.records[0].result, said);
+    EXPECT_EQ(QDir(records() + "/backups").entryList(QDir::Files).size(), 1) << "the pager's bytes are kept all the same";
+}
+
+TEST_F(CliRecords, AFolderThatCannotBeMadeIsToldWithTheSystemsReason) {
+    const QString settings = files.write_table("settings.tbl", series_image());
+    const QString locked = files.path("locked");
+    ASSERT_TRUE(QDir().mkdir(locked));
+    ASSERT_EQ(::chmod(locked.toLocal8Bit().constData(), 0555), 0);
+    InProcess cli;
+    int status = -1;
+    {
+        const PermissionsEnforced as_a_user;
+        status = cli.run({"write", settings, "--records", locked + "/records", "--port",
+                          QString::fromStdString(board->port_path())});
+    }
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(cli.err.str(), "Records are not being kept (production log, backups): " + locked.toStdString() +
+                                 "/records: the folder cannot be created: Permission denied\n");
+    ::chmod(locked.toLocal8Bit().constData(), 0755);
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include <future>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "files/removed_on_signal.h"
 #include "files/safe_save.h"
@@ -222,20 +223,36 @@ pid_t a_process_that_has_ended() {
     return child;
 }
 
-TEST(TemporaryFiles, ThoseOfKilledSavesOfTheFileAreRemovedByTheNextSave) {
+TEST(TemporaryFiles, ThoseOfKilledSavesAreRemovedByTheNextSaveInTheFolder) {
     Folder folder;
     const std::string ended = std::to_string(a_process_that_has_ended());
     const std::string running = std::to_string(::getppid());
-    for (const std::string& name : {"keep.tbl.pagerprog-save-" + ended, "keep.tbl.pagerprog-save-" + running,
-                                    "other.tbl.pagerprog-save-" + ended, std::string("keep.tbl.123456")})
+    for (const std::string& name : {".pagerprog-" + ended + "-0", ".pagerprog-" + running + "-3",
+                                    std::string(".pagerprog-x-1"), std::string("keep.tbl.123456")})
         folder.put(name, "half");
 
     ASSERT_TRUE(save(folder.path("keep.tbl")).ok);
 
-    EXPECT_EQ(folder.entries(),
-              (QStringList{"keep.tbl", "keep.tbl.123456", QString::fromStdString("keep.tbl.pagerprog-save-" + running),
-                           QString::fromStdString("other.tbl.pagerprog-save-" + ended)}))
-        << "only this file's temporaries of processes that ended go; a save still running keeps its own";
+    EXPECT_EQ(folder.entries(), (QStringList{QString::fromStdString(".pagerprog-" + running + "-3"), ".pagerprog-x-1",
+                                             "keep.tbl", "keep.tbl.123456"}))
+        << "only the temporaries of processes that ended go; a save still running keeps its own";
+}
+
+TEST(TemporaryFiles, AFileWhoseNameIsAsLongAsAllowedIsSaved) {
+    Folder folder;
+    const std::string longest(255, 'n');
+    ASSERT_TRUE(save(folder.path(longest)).ok);
+    EXPECT_EQ(folder.read(longest).size(), 78);
+    EXPECT_EQ(folder.entries(), QStringList{QString::fromStdString(longest)});
+}
+
+TEST(TemporaryFiles, ANameThatIsNoUtf8IsKeptByteForByte) {
+    Folder folder;
+    const std::string name = "caf\xE9-\xFF.tbl";
+    ASSERT_TRUE(save_file(folder.path(name), std::vector<std::uint8_t>(78, 7)).ok);
+    struct stat facts {};
+    EXPECT_EQ(::stat(folder.path(name).c_str(), &facts), 0) << "saved under exactly the bytes it was given";
+    EXPECT_EQ(facts.st_size, 78);
 }
 
 TEST(TemporaryFiles, CheckingWhetherAFileCanBeSavedChangesNothing) {

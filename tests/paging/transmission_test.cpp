@@ -234,5 +234,57 @@ TEST(TestPageRequests, TheAudioIsSilenceTheTransmissionsAndSilence) {
     EXPECT_EQ(audio_length_text(10640, 8000), "1.33 s");
 }
 
+// The RIFF sizes are 32 bits: the largest audio that fits has its chunk size
+// at 0xFFFFFFFF; one sample more is refused, never written with sizes that wrap.
+TEST(WavFile, TheLargestAudioFitsAndOneSampleMoreIsRefused) {
+    const std::uint64_t largest = kLargestWavData / 2;
+    const auto header = wav_header(largest, 8000);
+    ASSERT_TRUE(header.has_value());
+    const auto le32 = [&](std::size_t at) {
+        return static_cast<std::uint32_t>((*header)[at]) | static_cast<std::uint32_t>((*header)[at + 1]) << 8 |
+               static_cast<std::uint32_t>((*header)[at + 2]) << 16 | static_cast<std::uint32_t>((*header)[at + 3]) << 24;
+    };
+    EXPECT_EQ(le32(4), 0xFFFFFFFFu - 1);  // 36 + 2 * largest, largest being odd-halved
+    EXPECT_EQ(le32(40), static_cast<std::uint32_t>(2 * largest));
+    EXPECT_EQ(wav_header(largest + 1, 8000), std::nullopt);
+    EXPECT_EQ(wav_header(std::uint64_t{1} << 40, 8000), std::nullopt);
+}
+
+// The streamed audio is the whole audio, piece for piece, and its count is
+// known before any of it is made.
+TEST(TestPageAudio, StreamedAndCountedAsMadeWhole) {
+    TestPageRequest request;
+    request.addresses = {1234, 8};
+    request.message = "0123";
+    request.baud = 512;
+    request.sample_rate = 22050;
+    request.repeat = 3;
+    const std::vector<std::int16_t> whole = test_page_samples(request);
+    std::vector<std::int16_t> streamed;
+    int pieces = 0;
+    ASSERT_TRUE(stream_test_page(request, [&](std::span<const std::int16_t> piece) {
+        streamed.insert(streamed.end(), piece.begin(), piece.end());
+        ++pieces;
+        return true;
+    }));
+    EXPECT_EQ(streamed, whole);
+    EXPECT_EQ(pieces, 1 + 2 * 3);
+    EXPECT_EQ(test_page_sample_count(request), whole.size());
+}
+
+TEST(TestPageRefusal, NamesACharacterWholeNeverABrokenByte) {
+    TestPageRequest request;
+    request.addresses = {1};
+    request.baud = 1200;
+    for (const auto& [message, named] : {std::pair<std::string, std::string>{"12\xC3\xA9", "\"\xC3\xA9\""},
+                                         {"1\xE2\x82\xAC", "\"\xE2\x82\xAC\""},
+                                         {"1\xFF", "the byte 0xFF"},
+                                         {"1\xC3", "the byte 0xC3"}}) {
+        request.message = message;
+        EXPECT_EQ(refusal_of(request),
+                  "The message cannot hold " + named + ": a numeric pager shows 0-9, space, U, -, [ and ].");
+    }
+}
+
 }  // namespace
 }  // namespace pagerprog::paging

@@ -181,6 +181,8 @@ TEST_F(TestPage, AFailedSaveIsSaidAndLogged) {
     const LogReading logged = log();
     ASSERT_EQ(logged.records.size(), 1u);
     EXPECT_EQ(logged.records[0].result, sink_.shown[0].text);
+    EXPECT_TRUE(logged.records[0].report.ends_with("; not saved")) << "logged as it turned out: "
+                                                                     << logged.records[0].report;
 }
 
 TEST_F(TestPage, PlaySendsThePagesAudioToTheSoundOutputAndLogsIt) {

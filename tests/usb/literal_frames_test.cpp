@@ -168,6 +168,16 @@ TEST_F(LiteralSession, AReplyWhoseChecksumIsOneOffIsRefused) {
     EXPECT_EQ(messages->texts(), std::vector<std::string>{"Read error!"});
 }
 
+// Zeros alone sum to a checksum of zero: a port that answers a read with
+// nothing but zero bytes is no board, and its "image" is never taken.
+TEST_F(LiteralSession, AReplyOfZerosAloneIsNoBoardsReply) {
+    start({{kQuery, kQueryReply}, {kReadRequest, times(static_cast<int>(kReadReply.size()), 0x00)}});
+    ASSERT_TRUE(link->usb_find_board());
+    EXPECT_FALSE(link->usb_read_range(0, 75, 128, progress));
+    EXPECT_NE(op_failed, 0);
+    EXPECT_EQ(messages->texts(), std::vector<std::string>{"Read error!"});
+}
+
 TEST_F(LiteralSession, AQueryReplyWhoseChecksumIsOneOffIsNoBoard) {
     Bytes off_by_one = kQueryReply;
     off_by_one.back() = 0x9F;

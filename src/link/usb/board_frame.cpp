@@ -55,6 +55,10 @@ bool frame_checksum_ok(std::span<const std::uint8_t> frame) {
     return frame_checksum(frame.subspan(kChecksumStart, end - kChecksumStart)) == sent;
 }
 
+bool nothing_but_zeros(std::span<const std::uint8_t> reply) {
+    return std::all_of(reply.begin(), reply.end(), [](std::uint8_t b) { return b == 0; });
+}
+
 const Frame& board_query() {
     static const Frame f = board_frame("5R", std::vector<std::uint8_t>{0x00, 0x00, 0x00});
     return f;

@@ -30,6 +30,10 @@ Frame board_frame(std::string_view opcode, std::span<const std::uint8_t> payload
 // shorter than an empty frame never pass.
 bool frame_checksum_ok(std::span<const std::uint8_t> frame);
 
+// Bytes of zero alone sum to a checksum of zero: such a "reply" is a port
+// that never answered, not a board, whatever its checksum says.
+bool nothing_but_zeros(std::span<const std::uint8_t> reply);
+
 // The fixed frames and frame heads, built once.
 const Frame& board_query();        // "5R" with three zero bytes: 18 bytes
 const Frame& board_query_reply();  // the first 13 bytes of the board's answer to it

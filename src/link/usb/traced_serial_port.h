@@ -24,6 +24,8 @@ public:
     int bytes_waiting() override { return port_.bytes_waiting(); }
     bool read_bytes(std::span<std::uint8_t> out) override;
     bool wait_for_input(int count, int max_ms) override { return port_.wait_for_input(count, max_ms); }
+    // Why the port would not open is the real port's to say.
+    OpenFailure open_failure() const override { return port_.open_failure(); }
 
 private:
     // Bytes taken one by one that no read of the rest has followed yet.
