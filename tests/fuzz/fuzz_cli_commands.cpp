@@ -3,8 +3,6 @@
 // folder, in any order and with any arguments. Every command ends with one
 // of the command line's exit statuses, and whatever a command leaves in a
 // table file the next one reads.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -31,12 +29,12 @@ bool runs_without_a_board(const QString& command) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    // Every file named lies in the scratch folder: the commands run there.
-    static const bool in_folder = [] {
+    // Every table file named lies in the scratch folder (the fuzzer's own
+    // folder stays the working one: it keeps its corpus there).
+    static const QString folder = [] {
         const std::string some = fuzz::scratch_file("start.tbl", nullptr, 0);
-        return ::chdir(some.substr(0, some.rfind('/')).c_str()) == 0;
+        return QString::fromStdString(some.substr(0, some.rfind('/') + 1));
     }();
-    if (!in_folder) std::abort();
 
     const QByteArray input(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     int commands = 0;
@@ -51,8 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (command_line.contains('/') || command_line.contains(QLatin1String("records")) ||
             command_line.contains(QLatin1String("--rate")) || command_line.contains(QLatin1String("--repeat")))
             continue;
-        arguments << "--records" << "records";
-        if (arguments[0] == QLatin1String("page")) arguments << "-o" << "page.wav";
+        for (QString& argument : arguments)
+            if (argument.endsWith(QLatin1String(".tbl"))) argument.prepend(folder);
+        arguments << "--records" << folder + "records";
+        if (arguments[0] == QLatin1String("page")) arguments << "-o" << folder + "page.wav";
 
         std::ostringstream out;
         std::ostringstream err;

@@ -52,10 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::string table = fuzz::scratch_file("pager.tbl", nullptr, 0);
     if (!write_table_file(QString::fromStdString(table), default_image(), 4, 1).ok) std::abort();
-    const std::string wav = fuzz::scratch_file("page.wav", nullptr, 0);
+    const std::string folder = table.substr(0, table.rfind('/'));
+    const std::string wav = folder + "/page.wav";
     ::unlink(wav.c_str());
-    const std::string records = fuzz::scratch_file("records", nullptr, 0);
-    ::unlink(records.c_str());
+    const std::string records = folder + "/records";
 
     std::ostringstream out;
     std::ostringstream err;
