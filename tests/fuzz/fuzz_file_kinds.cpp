@@ -23,11 +23,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A plain array, still there when the exit handler runs after every
+// static object is gone.
+char g_folder_name[] = "/tmp/pagerprog-fuzz-kinds-XXXXXX";
+
 const fs::path& folder() {
     static const fs::path made = [] {
-        char name[] = "/tmp/pagerprog-fuzz-kinds-XXXXXX";
-        if (::mkdtemp(name) == nullptr) std::abort();
-        return fs::path(name);
+        if (::mkdtemp(g_folder_name) == nullptr) std::abort();
+        // Taken away when the fuzzer ends, as the other targets' folders are.
+        std::atexit([] {
+            std::error_code ignored;
+            fs::remove_all(g_folder_name, ignored);
+        });
+        return fs::path(g_folder_name);
     }();
     return made;
 }

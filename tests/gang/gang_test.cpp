@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <map>
@@ -293,6 +295,22 @@ TEST_F(Gang, ContinueWithoutASeriesInTheLogWritesNothing) {
     EXPECT_EQ(run(c), 3);
     EXPECT_NE(transcript.str().find("holds no series from settings.tbl"), std::string::npos) << transcript.str();
     EXPECT_TRUE(capcodes_written(board("a")).empty());
+}
+
+// A board under its by-id link and under its device name is one board: it
+// gets one pager a round, never two writes side by side.
+TEST_F(Gang, OneBoardUnderTwoNamesIsWrittenOnce) {
+    const std::string by_id = files.std_path("usb-Tessaloran-if00");
+    ASSERT_EQ(::symlink(path("a").c_str(), by_id.c_str()), 0);
+    ports.set_extra_ports({by_id, path("a"), path("b")});
+    EXPECT_EQ(run(command(1)), 0) << transcript.str();
+    const std::vector<std::int32_t> a = capcodes_written(board("a"));
+    const std::vector<std::int32_t> b = capcodes_written(board("b"));
+    ASSERT_EQ(a.size(), 1u) << "one write on the board named twice";
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(std::min(a[0], b[0]), kFirst);
+    EXPECT_EQ(std::max(a[0], b[0]), kFirst + 1);
+    EXPECT_NE(transcript.str().find("Round 1: 2 of 2 pagers written."), std::string::npos) << transcript.str();
 }
 
 // ------------------------------------------------------------------ the program
