@@ -73,8 +73,8 @@ class SystemLptBoard final : public Board {
 public:
     SystemLptBoard(const std::string& trace, PagerImage& working_image, MessageSink& messages, ProgressView& progress)
         : trace_(trace_file(trace, messages)),
-          port_(messages),
-          board_(LptParts{port_, counter_, time_.clock, time_.pump}, working_image, messages, progress) {
+          port_(make_system_io_port(messages)),
+          board_(LptParts{*port_, counter_, time_.clock, time_.pump}, working_image, messages, progress) {
         board_.set_trace(trace_.get());
     }
 
@@ -87,7 +87,7 @@ private:
     std::unique_ptr<WireTraceFile> trace_;
     SystemTime time_;
     SteadyCounter counter_;
-    PpdevPort port_;
+    std::unique_ptr<IoPort> port_;
     LptBoard board_;
 };
 

@@ -14,7 +14,7 @@
 #include "cli/headless_window.h"
 #include "cli/series_ledger.h"
 #include "link/lpt/lpt_link.h"
-#include "link/lpt/ppdev_port.h"
+#include "link/lpt/system_io_port.h"
 #include "link/silent_views.h"
 #include "link/usb/usb_link.h"
 #include "operations/lpt_sequences.h"

@@ -1,6 +1,6 @@
 #include "files/file_kind.h"
 
-#include <sys/stat.h>
+#include "files/file_modes.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 #include "files/output_file.h"
 
-#include <sys/stat.h>
+#include "files/file_modes.h"
 
 #include <cerrno>
 

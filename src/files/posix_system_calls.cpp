@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cerrno>
 
@@ -90,16 +89,9 @@ const SystemCalls kPosix{
     [](const char* path) { return ::faccessat(AT_FDCWD, path, W_OK, AT_EACCESS); },
 };
 
-std::atomic<const SystemCalls*> g_calls{&kPosix};
-
 }  // namespace
 
-const SystemCalls& system_calls() { return *g_calls.load(std::memory_order_acquire); }
 const SystemCalls& native_system_calls() { return kPosix; }
-
-SystemCallsReplaced::SystemCallsReplaced(const SystemCalls& calls)
-    : previous_(g_calls.exchange(&calls, std::memory_order_acq_rel)) {}
-SystemCallsReplaced::~SystemCallsReplaced() { g_calls.store(previous_, std::memory_order_release); }
 
 unsigned effective_user() { return static_cast<unsigned>(::geteuid()); }
 int process_number() { return static_cast<int>(::getpid()); }

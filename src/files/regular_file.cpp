@@ -1,6 +1,6 @@
 #include "files/regular_file.h"
 
-#include <sys/stat.h>
+#include "files/file_modes.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,5 +1,7 @@
 #include "files/removed_on_signal.h"
 
+#include "files/signal_handlers.h"
+
 #include <unistd.h>
 
 #include <array>
@@ -24,6 +26,8 @@ struct Slot {
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads the slots");
 std::array<Slot, 8> g_slots;
 
+}  // namespace
+
 // Only async-signal-safe calls: unlink, rmdir, raise; errno is left as the
 // interrupted code had it.
 void remove_and_end(int signal) {
@@ -32,12 +36,10 @@ void remove_and_end(int signal) {
         if (slot.state.load(std::memory_order_acquire) != kFull) continue;
         if (::unlink(slot.path.data()) != 0) ::rmdir(slot.path.data());
     }
-    // SA_RESETHAND has put the default action back; it runs once we return.
+    // The default action is back (see install_ending_handler); it runs now.
     errno = saved_errno;
     ::raise(signal);
 }
-
-}  // namespace
 
 RemovedOnSignal::RemovedOnSignal(const std::string& path) : slot_(-1) {
     if (path.size() >= Slot{}.path.size()) return;
@@ -56,12 +58,6 @@ RemovedOnSignal::~RemovedOnSignal() {
     if (slot_ >= 0) g_slots[static_cast<std::size_t>(slot_)].state.store(kFree, std::memory_order_release);
 }
 
-void remove_registered_on_signals() {
-    struct sigaction action {};
-    action.sa_handler = remove_and_end;
-    action.sa_flags = SA_RESETHAND;
-    ::sigemptyset(&action.sa_mask);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
-}
+void remove_registered_on_signals() { install_ending_handler(remove_and_end); }
 
 }  // namespace pagerprog

@@ -1,7 +1,7 @@
 #include "files/safe_save.h"
 
 #include <dirent.h>
-#include <sys/stat.h>
+#include "files/file_modes.h"
 
 #include <atomic>
 #include <cerrno>

@@ -1,6 +1,6 @@
 #include "files/write_place.h"
 
-#include <sys/stat.h>
+#include "files/file_modes.h"
 
 #include <cerrno>
 #include <vector>

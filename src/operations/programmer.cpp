@@ -1,6 +1,6 @@
 #include "operations/programmer.h"
 
-#include "link/lpt/ppdev_port.h"
+#include "link/lpt/system_io_port.h"
 #include "link/qt_event_pump.h"
 #include "link/steady_clock.h"
 #include "link/usb/qt_serial_port.h"
@@ -32,7 +32,9 @@ Programmer::Programmer(Form1& form1, ProgrammerBackends backends) : form1_(form1
         chosen<SerialPortList, SystemPortList>(backends.port_list, own_port_list_, backends.extra_ports);
     SerialPort& serial = traced(chosen<SerialPort, QtSerialPort>(backends.serial_port, own_serial_port_),
                                 backends.trace_file);
-    IoPort& io_port = chosen<IoPort, PpdevPort>(backends.io_port, own_io_port_, messages);
+    if (!backends.io_port)
+        own_io_port_ = make_system_io_port(messages);
+    IoPort& io_port = backends.io_port ? *backends.io_port : *own_io_port_;
     HighResCounter& counter = chosen<HighResCounter, SteadyCounter>(backends.counter, own_counter_);
     Clock& clock = chosen<Clock, SteadyClock>(backends.clock, own_clock_);
     EventPump& pump = chosen<EventPump, QtEventPump>(backends.pump, own_pump_);

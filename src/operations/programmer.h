@@ -21,8 +21,8 @@ namespace pagerprog {
 class Form1;
 
 // The hardware the programmer talks to. Anything left null is the real
-// thing: Qt serial ports, the system's port list plus `extra_ports`, ppdev,
-// the monotonic clocks and the window's event loop.
+// thing: Qt serial ports, the system's port list plus `extra_ports`, the
+// system's parallel port, the monotonic clocks and the window's event loop.
 struct ProgrammerBackends {
     std::vector<std::string> extra_ports;  // serial devices added with --port
     QString records_folder;                // --records; empty: the environment, else the per-user folder

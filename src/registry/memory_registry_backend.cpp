@@ -5,11 +5,19 @@
 
 namespace pagerprog {
 
-MemoryRegistryBackend::Path MemoryRegistryBackend::path_of(RootKey root, const std::string& subkey) {
-    std::string folded(subkey);
-    std::transform(folded.begin(), folded.end(), folded.begin(),
+namespace {
+
+std::string folded(const std::string& text) {
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(),
                    [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
-    return {root, folded};
+    return out;
+}
+
+}  // namespace
+
+MemoryRegistryBackend::Path MemoryRegistryBackend::path_of(RootKey root, const std::string& subkey) {
+    return {root, folded(subkey)};
 }
 
 void MemoryRegistryBackend::add_key(RootKey root, const std::string& subkey) { keys_[path_of(root, subkey)]; }
@@ -63,7 +71,7 @@ std::optional<std::vector<std::uint8_t>> MemoryRegistryBackend::query_value(Key 
     if (k == nullptr)
         return std::nullopt;
     const auto value = std::find_if(k->values.begin(), k->values.end(),
-                                    [&](const RegistryEntry& e) { return e.name == name; });
+                                    [&](const RegistryEntry& e) { return folded(e.name) == folded(name); });
     if (value == k->values.end() || value->data.size() > data_capacity)
         return std::nullopt;
     return value->data;

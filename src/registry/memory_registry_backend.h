@@ -1,7 +1,7 @@
 #pragma once
 // A registry held in memory: the stand-in on platforms without one, and the
-// registry the tests fill. Subkey paths match without regard to case, as they
-// do in the real registry.
+// registry the tests fill. Subkey paths and value names match without regard
+// to case, as they do in the real registry.
 
 #include "registry/registry_backend.h"
 

@@ -1,8 +1,8 @@
-#ifdef _WIN32
-
 #include "registry/win32_registry_backend.h"
 
 #include <windows.h>
+
+#include <algorithm>
 
 namespace pagerprog {
 
@@ -24,6 +24,9 @@ HKEY predefined_key(RootKey root) {
 
 HKEY as_hkey(RegistryBackend::Key key) { return reinterpret_cast<HKEY>(key); }
 
+// The registry's own limit on the length of a value name.
+constexpr std::size_t kLongestValueName = 16383;
+
 }  // namespace
 
 std::optional<RegistryBackend::Key> Win32RegistryBackend::open_key(RootKey root, const std::string& subkey,
@@ -44,7 +47,9 @@ void Win32RegistryBackend::close_key(Key key) { RegCloseKey(as_hkey(key)); }
 RegistryBackend::EnumStatus Win32RegistryBackend::enum_value(Key key, std::uint32_t index,
                                                              std::size_t name_capacity,
                                                              std::size_t data_capacity, RegistryEntry& entry) {
-    std::string name(name_capacity + 1, '\0');
+    // The name is read whole and then cut to the caller's buffer: advapi32
+    // refuses a name longer than its buffer instead of cutting it.
+    std::string name(kLongestValueName + 1, '\0');
     std::vector<std::uint8_t> data(data_capacity);
     DWORD name_length = static_cast<DWORD>(name.size());
     DWORD data_length = static_cast<DWORD>(data.size());
@@ -61,7 +66,7 @@ RegistryBackend::EnumStatus Win32RegistryBackend::enum_value(Key key, std::uint3
         return EnumStatus::NoMoreItems;
     if (result != ERROR_SUCCESS)
         return EnumStatus::Failed;
-    entry.name.assign(name.data(), name_length);
+    entry.name.assign(name.data(), std::min<std::size_t>(name_length, name_capacity));
     entry.type = type;
     entry.data.assign(data.begin(), data.begin() + data_length);
     return EnumStatus::Entry;
@@ -78,5 +83,3 @@ std::optional<std::vector<std::uint8_t>> Win32RegistryBackend::query_value(Key k
 }
 
 }  // namespace pagerprog
-
-#endif

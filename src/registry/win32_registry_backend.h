@@ -2,8 +2,6 @@
 // The Windows registry through advapi32 (8-bit calls, names and data in the
 // system code page). Built on Windows only.
 
-#ifdef _WIN32
-
 #include "registry/registry_backend.h"
 
 namespace pagerprog {
@@ -19,5 +17,3 @@ public:
 };
 
 }  // namespace pagerprog
-
-#endif

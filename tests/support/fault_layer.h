@@ -60,7 +60,11 @@ private:
         return kCalls[seed % (sizeof kCalls / sizeof kCalls[0])];
     }
     static int chosen_error(std::uint32_t seed) {
-        static const int kErrors[] = {EIO, ENOSPC, EACCES, EROFS, EPERM, EDQUOT};
+        static const int kErrors[] = {EIO, ENOSPC, EACCES, EROFS, EPERM,
+#ifdef EDQUOT  // a quota is POSIX's; Windows's C run-time has no such error
+                                      EDQUOT
+#endif
+        };
         return kErrors[(seed >> 4) % (sizeof kErrors / sizeof kErrors[0])];
     }
 

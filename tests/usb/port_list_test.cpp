@@ -40,6 +40,37 @@ TEST(RegistryPortList, ListsEveryNamedEntryOfSerialCommInRegistryOrder) {
     EXPECT_EQ(list.port_names(), (std::vector<std::string>{"COM12", "COM1", "LPT1x"}));
 }
 
+struct SerialCommCase {
+    const char* what;
+    std::vector<RegistryData> values;
+    std::vector<std::string> ports;
+};
+
+TEST(SerialCommPortNames, EveryNamedValueIsAPortNamedAsTheTechnicianKnowsIt) {
+    const SerialCommCase cases[] = {
+        {"ports beyond COM9", {std::string("COM1"), std::string("COM10"), std::string("COM256")},
+         {"COM1", "COM10", "COM256"}},
+        {"the device path of a driver", {std::string("\\\\.\\COM10"), std::string("\\\\.\\COM3")}, {"COM10", "COM3"}},
+        {"registry order kept", {std::string("COM12"), std::string("COM2")}, {"COM12", "COM2"}},
+        {"a driver's own name", {std::string("CNCA0")}, {"CNCA0"}},
+        {"numbers and empty values name nothing",
+         {std::int32_t{3}, std::monostate{}, std::string(""), std::string("\\\\.\\"), std::string("COM4")},
+         {"COM4"}},
+        {"nothing listed", {}, {}},
+    };
+    for (const SerialCommCase& c : cases)
+        EXPECT_EQ(serial_comm_port_names(c.values), c.ports) << c.what;
+}
+
+TEST(RegistryPortList, ReadsTheKeyItIsGiven) {
+    MemoryRegistryBackend backend;
+    backend.add_value(RootKey::CurrentUser, "Software\\Test\\SERIALCOMM", {"\\Device\\VCP9", kRegSz, sz("\\\\.\\COM19")});
+    clsRegistryAccess registry(backend);
+    EXPECT_EQ(RegistryPortList(registry, "HKCU\\Software\\Test\\SERIALCOMM").port_names(),
+              std::vector<std::string>{"COM19"});
+    EXPECT_TRUE(RegistryPortList(registry).port_names().empty());
+}
+
 TEST(RegistryPortList, MissingKeyGivesAnEmptyList) {
     MemoryRegistryBackend backend;
     clsRegistryAccess registry(backend);
@@ -47,6 +78,9 @@ TEST(RegistryPortList, MissingKeyGivesAnEmptyList) {
 }
 
 TEST(ExtendedPortList, ExtraPathsFollowThePlatformPortsWhileTheyExist) {
+#ifdef _WIN32
+    GTEST_SKIP() << "device paths in the file system are Linux's; Windows ports: win32_device_presence_test.cpp";
+#endif
     const auto dir = std::filesystem::temp_directory_path() / ("pagerprog_ports_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const std::string present = (dir / "present").string();
