@@ -107,9 +107,12 @@ void Form2::set_auto_label_text(int k, const std::string& text) {
     (k == 0 ? lblAuto1 : lblAuto2)->setText(QString::fromStdString(text));
 }
 
+// Shown for the next pager, the buttons give Write the focus: Enter then
+// writes, even after Exit had the focus when this window last closed.
 void Form2::set_buttons_visible(bool visible) {
     cmdWrite->setVisible(visible);
     cmdExit->setVisible(visible);
+    if (visible) cmdWrite->setFocus();
 }
 
 void Form2::set_buttons_enabled(bool enabled) {

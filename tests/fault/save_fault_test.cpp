@@ -60,7 +60,7 @@ SaveFault disk_full_after(const char* name, rlim_t bytes) {
 }
 
 const SaveFault kFaults[] = {
-    {"NeitherTemporaryFileNorFileWritable", "Permission denied",
+    {"NeitherTemporaryFileNorFileWritable", "is read-only",
      [](const QString& folder, const QString& file) {
          ::chmod(QFile::encodeName(folder).constData(), 0555);
          ::chmod(QFile::encodeName(file).constData(), 0444);
@@ -77,8 +77,9 @@ const SaveFault kFaults[] = {
     disk_full_after("DiskFullAtTheFirstByte", 0),
     disk_full_after("DiskFullHalfWay", 40),
     disk_full_after("DiskFullAtTheLastByte", 77),
-    // In a shared sticky folder only a file's owner may replace it: the new
-    // file is written beside it, then the rename over it is refused.
+    // In a shared sticky folder only a file's owner may replace it: a user
+    // who is not root can neither hand the new file to the file's owner nor
+    // rename it over the file.
     {"RenameRefused", "Operation not permitted",
      [](const QString& folder, const QString& file) -> std::optional<std::string> {
          const auto other = other_user();
@@ -93,7 +94,7 @@ const SaveFault kFaults[] = {
          return std::nullopt;
      },
      [](const std::function<void()>& save) {
-         PermissionsEnforced enforced;
+         PermissionsEnforced enforced({CAP_CHOWN});
          save();
      },
      [](const QString& folder, const QString& file) {

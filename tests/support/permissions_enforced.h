@@ -2,6 +2,8 @@
 // File permissions that hold for root too, so that tests of unwritable
 // folders and files mean the same in CI (which runs as root) as for a user.
 
+#include <initializer_list>
+
 #include <linux/capability.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -12,10 +14,14 @@ namespace pagerprog {
 // runs as root, as an ordinary user is.
 class PermissionsEnforced {
 public:
-    PermissionsEnforced() {
+    // `also`: further capabilities to give up, such as CAP_CHOWN to save as
+    // a user who cannot hand a file to someone else.
+    explicit PermissionsEnforced(std::initializer_list<int> also = {}) {
         ::syscall(SYS_capget, &header_, saved_);
         __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
         for (const int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+            lowered[cap / 32].effective &= ~(1u << (cap % 32));
+        for (const int cap : also)
             lowered[cap / 32].effective &= ~(1u << (cap % 32));
         ::syscall(SYS_capset, &header_, lowered);
     }

@@ -4,11 +4,15 @@
 
 #include <QAction>
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QMenuBar>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstring>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "form1_fixture.h"
 #include "image/capcode.h"
@@ -276,19 +280,27 @@ TEST(SystemSoundOutput, TheDeviceReceivesThePagesSamples) {
         file.write("pcm.!default { type file; file \"" + QFile::encodeName(heard) +
                    "\"; format raw; slave { pcm { type null } } }\n");
     }
-    const QByteArray saved = qgetenv("ALSA_CONFIG_PATH");
-    qputenv("ALSA_CONFIG_PATH", QFile::encodeName(config));
     std::vector<std::int16_t> samples(4800);
     for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<std::int16_t>(i * 13 - 30000);
-    {
+    // ALSA reads its configuration once per process: a test before this one
+    // may already have read the machine's, so the page is played in a child
+    // that reads only this one.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        qputenv("ALSA_CONFIG_PATH", QFile::encodeName(config));
         const std::unique_ptr<SoundOutput> output = system_sound_output();
-        ASSERT_EQ(output->unavailable(), std::nullopt);
-        ASSERT_EQ(output->play(samples, 48000), std::nullopt);
-    }  // waits for the page's end
-    if (saved.isNull())
-        qunsetenv("ALSA_CONFIG_PATH");
-    else
-        qputenv("ALSA_CONFIG_PATH", saved);
+        const bool played = !output->unavailable() && !output->play(samples, 48000);
+        // Closing the output stops the sound: it stays open until the device
+        // has passed on every sample (or a generous bound has run out).
+        const auto whole = static_cast<qint64>(samples.size() * 2);
+        for (int waited_ms = 0; played && QFileInfo(heard).size() < whole && waited_ms < 10000; waited_ms += 10)
+            ::usleep(10000);
+        ::_exit(played ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child could not play the page";
     QFile file(heard);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
