@@ -111,16 +111,24 @@ long peak_kilobytes_of(const std::string& script, std::vector<std::string> argum
 
 TEST(Series, AnAnswerWithoutEndDoesNotGrowTheProgram) {
     Files files;
-    const std::unique_ptr<UsbBoardSim> board = board_on_pty(files, default_image());
     const std::string file = files.write_table("settings.tbl", default_image()).toStdString();
-    // 100 MB typed at the prompt before the Enter; a program that kept them
-    // would hold that much on top of the sanitized program's own 60-odd MB.
-    const long peak = peak_kilobytes_of(
-        "{ head -c 100000000 /dev/zero | tr '\\0' y; echo; } | ASAN_OPTIONS=detect_leaks=0 \"$0\" write --port \"$1\" "
-        "\"$2\" --count 2 >/dev/null",
-        {PAGERPROG_CLI_EXE, board->port_path(), file});
+    // The same series answered with an empty line and with 100 MB typed at
+    // the prompt before the Enter: a program that kept the answer would peak
+    // that much higher. Measured against itself, the sanitized program's own
+    // size (which grows with what it links) does not count.
+    const auto peak_with_answer = [&](const std::string& answer, UsbBoardSim& board) {
+        return peak_kilobytes_of("{ " + answer + " echo; } | ASAN_OPTIONS=detect_leaks=0 \"$0\" write --port \"$1\" "
+                                 "\"$2\" --count 2 --force >/dev/null",
+                                 {PAGERPROG_CLI_EXE, board.port_path(), file});
+    };
+    Files quiet_files;
+    const std::unique_ptr<UsbBoardSim> quiet_board = board_on_pty(quiet_files, default_image());
+    const long baseline = peak_with_answer("", *quiet_board);
+    const std::unique_ptr<UsbBoardSim> board = board_on_pty(files, default_image());
+    const long peak = peak_with_answer("head -c 100000000 /dev/zero | tr '\\0' y;", *board);
+    ASSERT_GT(baseline, 0);
     ASSERT_GT(peak, 0);
-    EXPECT_LT(peak, 100 * 1024);
+    EXPECT_LT(peak - baseline, 40 * 1024) << "peak " << peak << " kB against " << baseline << " kB";
     EXPECT_EQ(board->received_frames().size(), 5u);  // the search, then each pager's write and read-back
 }
 
