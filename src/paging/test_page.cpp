@@ -104,8 +104,8 @@ NrzFormat format_of(const TestPageRequest& request) {
     return {request.baud.value_or(1200), request.sample_rate, request.polarity};
 }
 
-// Codewords made into audio at a time: a few batches, a few hundred
-// kilobytes at most, however many addresses the transmission holds.
+// Codewords made into audio at a time: four batches, under 2 MB even at
+// 192 kHz and 512 bit/s, however many addresses the transmission holds.
 constexpr std::size_t kWordsPerPiece = 4 * 17;
 
 }  // namespace
