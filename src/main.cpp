@@ -8,7 +8,6 @@
 #include <optional>
 
 #include "operations/programmer.h"
-#include "records/qt_records.h"
 #include "ui/form1.h"
 
 namespace {
@@ -59,9 +58,6 @@ pagerprog::ProgrammerBackends backends_of(const QApplication& app) {
     pagerprog::ProgrammerBackends backends;
     for (const QString& p : parser.values("port")) backends.extra_ports.push_back(p.toStdString());
     backends.records_folder = parser.value("records");
-    // Every part of the window that keeps records (the records menu, the test
-    // page) then finds the folder the same way, as if the variable were set.
-    if (parser.isSet("records")) qputenv(pagerprog::kRecordsEnvironment, parser.value("records").toLocal8Bit());
     backends.trace_file = parser.value("trace").toStdString();
     return backends;
 }

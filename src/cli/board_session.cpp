@@ -11,10 +11,13 @@ namespace pagerprog::cli {
 namespace {
 constexpr std::array<const char*, 2> kCapcodeNames = {"1st capcode", "2nd capcode"};
 
-std::string trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(' ');
-    const auto last = text.find_last_not_of(' ');
-    return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+// A batch's output names every capcode in one form, the seven digits the
+// window's boxes show after loading: the window's own labels keep what was
+// typed (0001234, then 1235), which reads as two kinds of number in a log.
+std::string seven_digit(const std::string& box_text) {
+    const std::string_view digits = trim_blanks(box_text);
+    if (!is_decimal_digits(digits) || digits.size() >= 7) return std::string(digits);
+    return std::string(7 - digits.size(), '0') + std::string(digits);
 }
 }  // namespace
 
@@ -100,7 +103,7 @@ ExitStatus ProgrammingSession::write(int count) {
     for (int k = 0; k < 2; ++k)
         if (main_.auto_increase(k))
             console_.result(std::string("Next ") + kCapcodeNames[static_cast<std::size_t>(k)] + ": " +
-                            main_.capcode_box_text(k));
+                            seven_digit(main_.capcode_box_text(k)));
     if (GracefulStop::requested()) return ExitStatus::Interrupted;
     return written == count ? ExitStatus::Success : last;
 }
@@ -166,8 +169,10 @@ void ProgrammingSession::settle_pager(const CapcodeDeal& deal, bool passed) {
     }
 }
 
-void ProgrammingSession::set_auto_label_text(int k, const std::string& text) {
-    if (labels_[static_cast<std::size_t>(k)]) console_.result(trimmed(text));
+// The label names the capcode about to be written, the one in its box.
+void ProgrammingSession::set_auto_label_text(int k, const std::string&) {
+    const auto i = static_cast<std::size_t>(k);
+    if (labels_[i]) console_.result(std::string(kCapcodeNames[i]) + " : " + seven_digit(main_.capcode_box_text(k)));
 }
 
 }  // namespace pagerprog::cli

@@ -18,8 +18,7 @@ constexpr std::array<const char*, 2> kCapcodeNames = {"1st capcode", "2nd capcod
 std::string file_name(const std::string& path) { return QFileInfo(QString::fromStdString(path)).fileName().toStdString(); }
 
 // Lines of the log that could not be read are named, never silently dropped.
-LogReading read_log_naming_skipped(const Records& records, Console& console) {
-    LogReading log = records.read_log();
+LogReading naming_skipped(LogReading log, const Records& records, Console& console) {
     if (!log.error.empty()) console.trouble(log.error);
     for (const SkippedLine& skipped : log.skipped)
         console.trouble(records.log_path().toStdString() + " line " + std::to_string(skipped.line) +
@@ -95,9 +94,10 @@ RecordedPlace recorded_place(const Board& board, const std::string& file, const 
 
 ExitStatus run_log(const RecordsOptions& options, std::size_t count, Format format, Console& console) {
     const Records records = command_records(options, console);
-    const LogReading log = read_log_naming_skipped(records, console);
+    // Only the lines the last records need are read, from the log's end.
+    const LogReading log = naming_skipped(records.read_log_tail(count), records, console);
     if (!log.error.empty()) return ExitStatus::Failed;
-    const std::vector<LogRecord> last = last_records(log, count);
+    const std::vector<LogRecord>& last = log.records;
     if (format == Format::Json) {
         QJsonArray entries;
         for (const LogRecord& r : last) entries.append(entry_json(r));

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "files/descriptor.h"
+
 namespace pagerprog {
 
 struct FileHead {
@@ -28,5 +30,20 @@ struct FileHead {
 };
 
 FileHead read_file_head(const std::string& path, std::size_t max_bytes);
+
+// A plain file opened to be read in pieces anywhere in it (a long log from
+// its end), checked the same way as a head read is.
+struct OpenedFile {
+    Descriptor file;            // not valid when it failed
+    std::int64_t size = 0;      // when it was opened
+    std::string error;          // why it failed, in the system's words
+    int system_error = 0;       // errno of an open that failed, 0 otherwise
+};
+OpenedFile open_regular_file(const std::string& path);
+
+// Up to `size` bytes from `offset` (fewer where the file ends); false and
+// `error` when the system refuses.
+bool read_piece(const OpenedFile& opened, std::int64_t offset, std::size_t size, std::string& bytes,
+                std::string& error);
 
 }  // namespace pagerprog

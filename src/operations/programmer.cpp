@@ -26,6 +26,7 @@ Interface& chosen(Interface* injected, std::unique_ptr<Interface>& owned, Args&&
 Programmer::Programmer(Form1& form1, ProgrammerBackends backends) : form1_(form1) {
     Form1Model& model = form1.model();
     records_ = std::make_unique<WindowRecords>(form1, backends.records_folder);
+    form1.set_records_folder(records_->records().folder());
     MessageSink& messages = records_->messages();
 
     SerialPortList& port_list =

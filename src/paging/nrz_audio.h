@@ -29,6 +29,12 @@ inline constexpr std::int16_t kNrzLevel = 24576;
 // bit clock never drifts whatever the ratio of rate to baud.
 void append_nrz(std::vector<std::int16_t>& samples, std::span<const std::uint32_t> words, const NrzFormat& format);
 
+// Appends only the samples of words `first` to `first + count` of `words`,
+// exactly as append_nrz places them in the whole: a long transmission is
+// made a piece at a time.
+void append_nrz_part(std::vector<std::int16_t>& samples, std::span<const std::uint32_t> words, std::size_t first,
+                     std::size_t count, const NrzFormat& format);
+
 // How many samples append_nrz makes of `words` codewords.
 std::size_t nrz_sample_count(std::size_t words, const NrzFormat& format);
 

@@ -1,5 +1,6 @@
 #include "paging/test_page.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -103,17 +104,9 @@ NrzFormat format_of(const TestPageRequest& request) {
     return {request.baud.value_or(1200), request.sample_rate, request.polarity};
 }
 
-struct TestPageParts {
-    std::vector<std::int16_t> silence;
-    std::vector<std::int16_t> air;  // one transmission
-};
-
-TestPageParts parts_of(const TestPageRequest& request) {
-    TestPageParts parts;
-    append_silence(parts.silence, kLeadMs, request.sample_rate);
-    append_nrz(parts.air, words_of(request), format_of(request));
-    return parts;
-}
+// Codewords made into audio at a time: four batches, under 2 MB even at
+// 192 kHz and 512 bit/s, however many addresses the transmission holds.
+constexpr std::size_t kWordsPerPiece = 4 * 17;
 
 }  // namespace
 
@@ -126,10 +119,20 @@ std::uint64_t test_page_sample_count(const TestPageRequest& request) {
 }
 
 bool stream_test_page(const TestPageRequest& request, const SampleSink& sink) {
-    const TestPageParts parts = parts_of(request);
-    if (!sink(parts.silence)) return false;
-    for (int r = 0; r < request.repeat; ++r)
-        if (!sink(parts.air) || !sink(parts.silence)) return false;
+    std::vector<std::int16_t> silence;
+    append_silence(silence, kLeadMs, request.sample_rate);
+    const std::vector<std::uint32_t> words = words_of(request);
+    const NrzFormat format = format_of(request);
+    std::vector<std::int16_t> piece;
+    if (!sink(silence)) return false;
+    for (int r = 0; r < request.repeat; ++r) {
+        for (std::size_t first = 0; first < words.size(); first += kWordsPerPiece) {
+            piece.clear();
+            append_nrz_part(piece, words, first, std::min(kWordsPerPiece, words.size() - first), format);
+            if (!sink(piece)) return false;
+        }
+        if (!sink(silence)) return false;
+    }
     return true;
 }
 

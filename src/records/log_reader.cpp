@@ -118,6 +118,98 @@ std::string_view without_line_end(std::string_view line) {
     return line;
 }
 
+// What one line of the log is, read under the header in force: the one rule
+// both the whole read and the read from the end go by.
+struct LineReading {
+    enum Kind { Empty, Header, Record, Skipped } kind = Empty;
+    std::vector<std::string> fields;  // a header's names
+    LogRecord record;
+    std::string why;
+};
+
+LineReading read_line(std::string_view raw, std::size_t name_count, const Columns& columns) {
+    LineReading read;
+    const std::string_view line = without_line_end(raw);
+    if (line.empty()) return read;
+    auto fields = parse_csv_line(line);
+    read.kind = LineReading::Skipped;
+    if (!fields) {
+        read.why = "a quote is not closed where the line ends";
+        return read;
+    }
+    if (is_header(*fields)) {
+        read.kind = LineReading::Header;
+        read.fields = std::move(*fields);
+        return read;
+    }
+    if (fields->size() != name_count) {
+        read.why = std::to_string(fields->size()) + " fields where the header names " + std::to_string(name_count);
+        return read;
+    }
+    LineFields line_fields(*fields, columns);
+    if (auto record = record_of(line_fields)) {
+        read.kind = LineReading::Record;
+        read.record = std::move(*record);
+    } else {
+        read.why = line_fields.why().empty() ? "no time or no operation" : line_fields.why();
+    }
+    return read;
+}
+
+// Whole lines of an open file, from its end back to its start, read a block
+// at a time: a line's text stays only until the one above it is asked for.
+// Lines are what the whole read splits the text into: a line break at the
+// very end ends the last line and starts none.
+class LinesFromTheEnd {
+public:
+    explicit LinesFromTheEnd(const OpenedFile& file) : file_(file), block_start_(file.size) {}
+
+    // The next line up and the offset it starts at; false above the first
+    // line or when a read fails (`error` then says why).
+    bool previous(std::string& line, std::int64_t& start) {
+        while (!done_) {
+            if (const std::size_t cut = pending_.rfind('\n'); cut != std::string::npos) {
+                return hand_out(cut + 1, line, start);
+            }
+            if (block_start_ == 0) {
+                done_ = true;
+                return hand_out(0, line, start);
+            }
+            if (!read_block()) return false;
+        }
+        return false;
+    }
+    const std::string& error() const { return error_; }
+
+private:
+    bool hand_out(std::size_t from, std::string& line, std::int64_t& start) {
+        line.assign(pending_, from);
+        start = block_start_ + static_cast<std::int64_t>(from);
+        pending_.resize(from == 0 ? 0 : from - 1);
+        return true;
+    }
+    bool read_block() {
+        const std::int64_t from = std::max<std::int64_t>(0, block_start_ - kBlock);
+        std::string block;
+        if (!read_piece(file_, from, static_cast<std::size_t>(block_start_ - from), block, error_)) {
+            done_ = true;
+            return false;
+        }
+        const bool at_end = block_start_ == file_.size;
+        block_start_ = from;
+        pending_.insert(0, block);
+        if (at_end && !pending_.empty() && pending_.back() == '\n') pending_.pop_back();
+        return true;
+    }
+
+    static constexpr std::int64_t kBlock = 64 * 1024;
+    const OpenedFile& file_;
+    std::int64_t block_start_;  // the file's offset of pending_'s first byte
+    std::string pending_;       // read and not yet handed out
+    bool done_ = false;
+    std::string error_;
+};
+
 }  // namespace
 
 LogReading parse_log(std::string_view text) {
@@ -127,30 +219,23 @@ LogReading parse_log(std::string_view text) {
     int number = 0;
     for (std::size_t start = 0; start < text.size();) {
         const std::size_t end = std::min(text.find('\n', start), text.size());
-        const std::string_view line = without_line_end(text.substr(start, end - start));
+        const std::string_view line = text.substr(start, end - start);
         start = end + 1;
         ++number;
-        if (line.empty()) continue;
-        const auto fields = parse_csv_line(line);
-        if (!fields) {
-            log.skipped.push_back({number, "a quote is not closed where the line ends"});
-            continue;
-        }
-        if (is_header(*fields)) {
-            names = *fields;
+        LineReading read = read_line(line, names.size(), columns);
+        switch (read.kind) {
+        case LineReading::Empty:
+            break;
+        case LineReading::Header:
+            names = std::move(read.fields);
             columns = columns_of(names);
-            continue;
-        }
-        if (fields->size() != names.size()) {
-            log.skipped.push_back({number, std::to_string(fields->size()) + " fields where the header names " +
-                                               std::to_string(names.size())});
-            continue;
-        }
-        LineFields line_fields(*fields, columns);
-        if (auto record = record_of(line_fields)) {
-            log.records.push_back(std::move(*record));
-        } else {
-            log.skipped.push_back({number, line_fields.why().empty() ? "no time or no operation" : line_fields.why()});
+            break;
+        case LineReading::Record:
+            log.records.push_back(std::move(read.record));
+            break;
+        case LineReading::Skipped:
+            log.skipped.push_back({number, std::move(read.why)});
+            break;
         }
     }
     return log;
@@ -167,6 +252,105 @@ LogReading read_log_file(const std::string& path) {
         return failed;
     }
     return parse_log({reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size()});
+}
+
+namespace {
+
+// The file's first line when it is a header: the names every line below
+// it goes by, unless another header follows.
+std::optional<std::vector<std::string>> first_line_header(const OpenedFile& file, std::string& error) {
+    constexpr std::size_t kLongestHeader = 64 * 1024;
+    std::string head;
+    if (!read_piece(file, 0, kLongestHeader, head, error)) return std::nullopt;
+    const std::size_t end = head.find('\n');
+    const LineReading read = read_line(std::string_view(head).substr(0, end), 0, {});
+    if (read.kind != LineReading::Header) return std::nullopt;
+    return read.fields;
+}
+
+// Line breaks before `offset`: the number of the line starting there, less one.
+std::optional<int> lines_before(const OpenedFile& file, std::int64_t offset, std::string& error) {
+    constexpr std::int64_t kPiece = 1024 * 1024;
+    int count = 0;
+    std::string piece;
+    for (std::int64_t at = 0; at < offset; at += kPiece) {
+        if (!read_piece(file, at, static_cast<std::size_t>(std::min(kPiece, offset - at)), piece, error))
+            return std::nullopt;
+        count += static_cast<int>(std::count(piece.begin(), piece.end(), '\n'));
+    }
+    return count;
+}
+
+// The last records as a whole read finds them, with every line it skipped.
+LogReading whole_read_tail(const std::string& path, std::size_t count) {
+    LogReading log = read_log_file(path);
+    log.records = last_records(log, count);
+    return log;
+}
+
+LogReading unreadable(const std::string& path, const std::string& why) {
+    LogReading failed;
+    failed.error = path + ": cannot be read: " + why;
+    return failed;
+}
+
+}  // namespace
+
+LogReading read_log_tail(const std::string& path, std::size_t count) {
+    const OpenedFile file = open_regular_file(path);
+    if (!file.file.valid() && file.system_error == ENOENT) return {};
+    if (!file.file.valid()) return unreadable(path, file.error);
+    // A log longer than a whole read takes is read as far as the whole read goes.
+    if (file.size > static_cast<std::int64_t>(kLongestLog)) return whole_read_tail(path, count);
+    std::string error;
+    const auto header = first_line_header(file, error);
+    if (!error.empty()) return unreadable(path, error);
+    const std::vector<std::string> names = header ? *header : log_columns();
+    const Columns columns = columns_of(names);
+
+    // Lines above the last records are not read. A skipped line among them
+    // is numbered as the whole read numbers it, from the lines above the
+    // stretch read, which are then counted.
+    struct Found {
+        int from_end;  // 1 for the last line
+        LineReading read;
+    };
+    std::vector<Found> found;  // newest first
+    std::size_t records = 0;
+    int handed = 0;
+    std::int64_t top = file.size;
+    LinesFromTheEnd lines(file);
+    std::string line;
+    while (records < count && lines.previous(line, top)) {
+        ++handed;
+        LineReading read = read_line(line, names.size(), columns);
+        if (read.kind == LineReading::Header) {
+            // A header in the middle (two logs joined) changes the columns
+            // of the lines below it: such a log is read as a whole.
+            if (top != 0) return whole_read_tail(path, count);
+            continue;
+        }
+        if (read.kind == LineReading::Empty) continue;
+        records += read.kind == LineReading::Record;
+        found.push_back({handed, std::move(read)});
+    }
+    if (!lines.error().empty()) return unreadable(path, lines.error());
+
+    LogReading log;
+    std::optional<int> total;  // lines up to the last, once needed
+    for (auto it = found.rbegin(); it != found.rend(); ++it) {
+        if (it->read.kind == LineReading::Record) {
+            log.records.push_back(std::move(it->read.record));
+            continue;
+        }
+        if (!total) {
+            const auto above = lines_before(file, top, error);
+            if (!above) return unreadable(path, error);
+            total = *above + handed;
+        }
+        log.skipped.push_back({*total - it->from_end + 1, std::move(it->read.why)});
+    }
+    return log;
 }
 
 std::vector<LogRecord> last_records(const LogReading& log, std::size_t count) {

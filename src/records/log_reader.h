@@ -32,6 +32,12 @@ LogReading parse_log(std::string_view text);
 // The log file; a file that does not exist yet is an empty log.
 LogReading read_log_file(const std::string& path);
 
+// The log file's last `count` records (oldest first) and the lines skipped
+// among them, read from its end: a long log costs what its last lines do.
+// The lines read go by the first line's header; a header met on the way
+// (two logs joined by hand) has the log read whole instead.
+LogReading read_log_tail(const std::string& path, std::size_t count);
+
 // The last `count` records, oldest first.
 std::vector<LogRecord> last_records(const LogReading& log, std::size_t count);
 

@@ -85,4 +85,8 @@ std::optional<std::string> Records::back_up(const PagerImage& image, const Synth
 
 LogReading Records::read_log() const { return read_log_file(log_path().toStdString()); }
 
+LogReading Records::read_log_tail(std::size_t count) const {
+    return pagerprog::read_log_tail(log_path().toStdString(), count);
+}
+
 }  // namespace pagerprog

@@ -52,6 +52,8 @@ public:
     std::optional<std::string> back_up(const PagerImage& image, const SynthSettings& window);
     QString backups_folder() const;
     LogReading read_log() const;
+    // Its last `count` records, read from the log's end.
+    LogReading read_log_tail(std::size_t count) const;
 
 private:
     // Creates the folder when first needed; false (and the user told) when it

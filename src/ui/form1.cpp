@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "image/field_map.h"
+#include "records/qt_records.h"
 #include "ui/about_box.h"
 #include "ui/background_picture.h"
 #include "ui/entry_box.h"
@@ -86,7 +87,8 @@ Form1::Form1(LinkKind link_kind, MessageSink* messages, FileDialogs* dialogs, QW
       own_dialogs_(dialogs ? nullptr : std::make_unique<SystemFileDialogs>(this)),
       model_(link_kind, *messages_),
       monitor_timer_(std::make_unique<QtMonitorTimer>(timer1_)),
-      indicator_style_(std::make_unique<ScaledIndicatorStyle>()) {
+      indicator_style_(std::make_unique<ScaledIndicatorStyle>()),
+      records_folder_(records_folder()) {
     setObjectName(QStringLiteral("Form1"));
     model_.set_file_dialogs(dialogs ? dialogs : own_dialogs_.get());
     timer1_.setObjectName(QStringLiteral("Timer1"));
@@ -244,7 +246,7 @@ void Form1::build_menus() {
         model_.focus_background();
         AboutBox(model_.link_kind(), this).exec();
     });
-    add_test_menu(menuBar(), model_, *messages_, this);
+    add_test_menu(menuBar(), model_, *messages_, records_folder_, this);
 }
 
 QAction* Form1::add_command(QMenu* menu, const char* name, const char* caption, const QKeySequence& keys,

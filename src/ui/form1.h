@@ -45,6 +45,10 @@ public:
     QTimer& timer1() { return timer1_; }
     MonitorTimer& monitor_timer() { return *monitor_timer_; }
 
+    // Where the window's records are kept (the --records folder); until told,
+    // the folder every program uses by default.
+    void set_records_folder(QString folder) { records_folder_ = std::move(folder); }
+
     // The widget of a control or window part by its name ("chkCtl(10)", "picTabBack").
     QWidget* widget(std::string_view name) const;
 
@@ -86,6 +90,7 @@ private:
     QTimer timer1_;
     std::unique_ptr<MonitorTimer> monitor_timer_;
     std::unique_ptr<QStyle> indicator_style_;  // of the check boxes and option buttons
+    QString records_folder_;
 
     QWidget* client_ = nullptr;
     QMenu* mnuPager_ = nullptr;

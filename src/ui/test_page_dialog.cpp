@@ -51,11 +51,13 @@ std::optional<std::string> desktop_save_dialog(QWidget* parent, const std::strin
 }  // namespace
 
 TestPageDialog::TestPageDialog(const PagerImage& image, std::string table_path, std::string files_folder,
-                               MessageSink& messages, WavPathChooser choose_path, SoundOutput* sound, QWidget* parent)
+                               QString records_folder, MessageSink& messages, WavPathChooser choose_path,
+                               SoundOutput* sound, QWidget* parent)
     : QDialog(parent),
       image_(image),
       table_path_(std::move(table_path)),
       files_folder_(std::move(files_folder)),
+      records_folder_(std::move(records_folder)),
       messages_(messages),
       choose_path_(choose_path ? std::move(choose_path)
                                : WavPathChooser([this](const std::string& s) { return desktop_save_dialog(this, s); })),
@@ -174,7 +176,7 @@ std::string TestPageDialog::suggested_path() const {
 }
 
 void TestPageDialog::log(const paging::TestPageRequest& request, const std::string& result, const std::string& outcome) {
-    Records records(records_folder(), [this](const std::string& why) { messages_.message(why, MessageSink::Icon::Warning); });
+    Records records(records_folder_, [this](const std::string& why) { messages_.message(why, MessageSink::Icon::Warning); });
     LogRecord record = test_page_record(image_, request, result, outcome);
     if (!table_path_.empty()) record.table_file = QFileInfo(qt_text(table_path_)).fileName().toStdString();
     records.log(record);
@@ -214,16 +216,18 @@ void TestPageDialog::play() {
     show_status(QStringLiteral("Playing the test page (") + length + QStringLiteral(")."));
 }
 
-void add_test_menu(QMenuBar* bar, Form1Model& model, MessageSink& messages, QWidget* parent) {
+void add_test_menu(QMenuBar* bar, Form1Model& model, MessageSink& messages, const QString& records_folder,
+                   QWidget* parent) {
     auto* menu = new QMenu(QStringLiteral("Test"), bar);
     menu->setObjectName(QStringLiteral("mnuTest"));
     insert_in_menu_order(bar, menu);
     QAction* page = menu->addAction(QStringLiteral("Test Page..."));
     page->setObjectName(QStringLiteral("mnuTestPage"));
-    QObject::connect(page, &QAction::triggered, parent, [&model, &messages, parent] {
+    QObject::connect(page, &QAction::triggered, parent, [&model, &messages, &records_folder, parent] {
         model.focus_background();
         const QString files = user_files_folder(QString::fromStdString(model.app_path()));
-        TestPageDialog(model.pager_image(), model.table_path(), files.toStdString(), messages, {}, nullptr, parent)
+        TestPageDialog(model.pager_image(), model.table_path(), files.toStdString(), records_folder, messages, {},
+                       nullptr, parent)
             .exec();
     });
 }

@@ -34,11 +34,13 @@ class TestPageDialog final : public QDialog {
     Q_OBJECT
 public:
     // The WAV file is offered beside the table file where that folder takes
-    // files, else in `files_folder`. Without `choose_path`, the desktop's save
-    // dialog; without `sound`, the machine's sound output. `messages` reports
+    // files, else in `files_folder`. Pages saved or played are logged in
+    // `records_folder`. Without `choose_path`, the desktop's save dialog;
+    // without `sound`, the machine's sound output. `messages` reports
     // refusals and failures.
-    TestPageDialog(const PagerImage& image, std::string table_path, std::string files_folder, MessageSink& messages,
-                   WavPathChooser choose_path = {}, SoundOutput* sound = nullptr, QWidget* parent = nullptr);
+    TestPageDialog(const PagerImage& image, std::string table_path, std::string files_folder, QString records_folder,
+                   MessageSink& messages, WavPathChooser choose_path = {}, SoundOutput* sound = nullptr,
+                   QWidget* parent = nullptr);
     ~TestPageDialog() override;
 
     // The page as the dialog's controls describe it now.
@@ -61,6 +63,7 @@ private:
     PagerImage image_;
     std::string table_path_;
     std::string files_folder_;
+    QString records_folder_;
     MessageSink& messages_;
     WavPathChooser choose_path_;
     std::unique_ptr<SoundOutput> own_sound_;
@@ -73,6 +76,9 @@ private:
 };
 
 // Adds the menu "Test" with "Test Page..." to the main window's menu bar.
-void add_test_menu(QMenuBar* bar, Form1Model& model, MessageSink& messages, QWidget* parent);
+// `records_folder` is read each time a page is made: the window learns its
+// records folder (the --records option) after its menus are built.
+void add_test_menu(QMenuBar* bar, Form1Model& model, MessageSink& messages, const QString& records_folder,
+                   QWidget* parent);
 
 }  // namespace pagerprog

@@ -97,9 +97,9 @@ TEST_F(BoardProgram, ThreePagersWithRisingCapcodes) {
     ASSERT_EQ(batch.status, 0) << batch.err;
     EXPECT_EQ(lines(batch.out), (std::vector<std::string>{
                                     "Pager 1 of 3:", "1st capcode : 0001234", "2nd capcode : 2097150", "Write Success!",
-                                    "Pager 2 of 3:", "1st capcode : 1235", "2nd capcode : 2097151", "Write Success!",
-                                    "Pager 3 of 3:", "1st capcode : 1236", "2nd capcode : 2097151", "Write Success!",
-                                    "3 of 3 pagers written.", "Next 1st capcode: 1237", "Next 2nd capcode: 2097151"}));
+                                    "Pager 2 of 3:", "1st capcode : 0001235", "2nd capcode : 2097151", "Write Success!",
+                                    "Pager 3 of 3:", "1st capcode : 0001236", "2nd capcode : 2097151", "Write Success!",
+                                    "3 of 3 pagers written.", "Next 1st capcode: 0001237", "Next 2nd capcode: 2097151"}));
     // The 2nd capcode stops at the largest one, with the window's warning each time.
     EXPECT_EQ(lines(batch.err), (std::vector<std::string>{"Capcode 2 > 2097151 so can not be increase!",
                                                           "Capcode 2 > 2097151 so can not be increase!"}));
@@ -241,7 +241,7 @@ TEST_F(PacedBoard, AFailedPagerIsWrittenAgainWithTheSameCapcodes) {
     EXPECT_EQ(capcode_value(written[1], 0), 1234);  // written again
     EXPECT_EQ(capcode_value(written[2], 0), 1235);
     EXPECT_EQ(err.str(), "Write error!\n");
-    EXPECT_NE(out.str().find("2 of 2 pagers written.\nNext 1st capcode: 1236\n"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("2 of 2 pagers written.\nNext 1st capcode: 0001236\n"), std::string::npos) << out.str();
 }
 
 TEST_F(PacedBoard, QuittingASeriesEarlyKeepsWhatWasWritten) {
@@ -252,7 +252,7 @@ TEST_F(PacedBoard, QuittingASeriesEarlyKeepsWhatWasWritten) {
                               {files.std_path("records")}};
     EXPECT_EQ(cli::run_board_command(PendingOp::Write, command, maker(), at_bench), cli::ExitStatus::Success);
     EXPECT_EQ(images_written(*board).size(), 1u);
-    EXPECT_NE(out.str().find("1 of 3 pagers written.\nNext 1st capcode: 1235\n"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("1 of 3 pagers written.\nNext 1st capcode: 0001235\n"), std::string::npos) << out.str();
 }
 
 TEST_F(PacedBoard, AProgressLineOnlyOnATerminal) {

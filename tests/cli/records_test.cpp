@@ -128,9 +128,15 @@ TEST_F(CliRecords, LogShowsTheLastEntriesAndNamesLinesItCannotRead) {
     }
     ASSERT_EQ(run({"verify", settings}).status, 0);
 
-    const ProgramRun text = run({"log", "--last", "1"});
+    // The log is read from its end as far as the last entries asked for:
+    // the damaged line is named once it is among them.
+    const ProgramRun newest = run({"log", "--last", "1"});
+    EXPECT_EQ(newest.status, 0);
+    EXPECT_EQ(newest.err, "");
+    const ProgramRun text = run({"log", "--last", "2"});
     EXPECT_EQ(text.status, 0);
-    ASSERT_EQ(lines(text.out).size(), 1u) << text.out;
+    ASSERT_EQ(lines(text.out).size(), 2u) << text.out;
+    EXPECT_EQ(lines(newest.out)[0], lines(text.out)[1]);
     EXPECT_NE(text.out.find("  verify  ok  USB "), std::string::npos) << text.out;
     EXPECT_NE(text.out.find("capcodes 1234 500(off) 1234567(off) 1234567(off)  "), std::string::npos) << text.out;
     EXPECT_NE(text.out.find(" 137-175MHz  1200 bps  settings.tbl  " + short_image_hash(series_image())),

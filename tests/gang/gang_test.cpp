@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <stdexcept>
 #include <map>
 #include <regex>
 #include <set>
@@ -99,8 +101,10 @@ public:
     }
     void unplug(const char* name) { board(name).hang_up(); }
 
-    // Each board's thread gets a clock that moves on only while its own board is idle.
+    // Each board's thread gets a clock that moves on only while its own board
+    // is idle; the board `throw_once_for` names gets an exception instead, once.
     BoardTime paced_time(const std::string& port) {
+        if (port == throw_once_for && throw_armed.exchange(false)) throw std::runtime_error("no clock for this board");
         auto clock = std::make_unique<VirtualClock>();
         auto pump = std::make_unique<PacedPump>(*clock);
         if (const auto it = boards.find(port); it != boards.end() && it->second) pump->watch(*it->second);
@@ -130,6 +134,8 @@ public:
     std::map<std::string, std::unique_ptr<UsbBoardSim>> boards;
     ExtendedPortList ports{nullptr, {}};
     std::ostringstream transcript;
+    std::string throw_once_for;
+    std::atomic<bool> throw_armed{false};
 };
 
 struct MidWriteFault {
@@ -212,6 +218,42 @@ INSTANTIATE_TEST_SUITE_P(
                       MidWriteFault{"UnpluggedMidWrite", UsbBoardFault::HangUp,
                                     "Write error! The Programmed Board Disconnect !"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// An exception in one board's thread (here its clock cannot be made) fails
+// that board alone: the others write their pagers, its capcode is logged and
+// settled as failed and written to it in the next round.
+TEST_F(Gang, AnExceptionInOneBoardsThreadFailsOnlyThatBoard) {
+    throw_once_for = path("b");
+    std::vector<Technician::Turn> turns = {{[&] { throw_armed = true; }, ""}, {{}, ""}};
+    ASSERT_EQ(run(command(3), std::move(turns)), 0) << transcript.str();
+
+    const std::string a = path("a"), b = path("b"), c = path("c");
+    const std::string ok = "Write Success!";
+    const std::string failed = "The board failed: no clock for this board The Programmed Board Disconnect !";
+    EXPECT_EQ(pagers_in(transcript.str()),
+              (std::vector<Pager>{{1, a, 1000, ok}, {1, b, 1001, ok}, {1, c, 1002, ok},
+                                  {2, a, 1003, ok}, {2, b, 1004, failed}, {2, c, 1005, ok},
+                                  {3, a, 1006, ok}, {3, b, 1004, ok}, {3, c, 1007, ok}}))
+        << transcript.str();
+    EXPECT_FALSE(throw_armed);
+    EXPECT_EQ(capcodes_written(board("a")), (std::vector<std::int32_t>{1000, 1003, 1006}));
+    EXPECT_EQ(capcodes_written(board("b")), (std::vector<std::int32_t>{1001, 1004}));
+    EXPECT_EQ(capcodes_written(board("c")), (std::vector<std::int32_t>{1002, 1005, 1007}));
+    EXPECT_EQ(capcode_value(board("b").pager(), 0), 1004);
+    EXPECT_NE(transcript.str().find("8 pagers written in 3 rounds.\nNext 1st capcode: 1008\n"), std::string::npos)
+        << transcript.str();
+
+    std::vector<std::pair<std::int32_t, std::string>> logged_b;
+    for (const LogRecord& record : read_log_file(files.std_path("records/log.csv")).records)
+        if (record.port == b) logged_b.emplace_back(record.capcodes[0].value, record.result);
+    EXPECT_EQ(logged_b, (std::vector<std::pair<std::int32_t, std::string>>{{1001, "ok"}, {1004, failed}, {1004, "ok"}}));
+
+    std::vector<std::pair<std::int32_t, DealingState>> dealt_b;
+    for (const Dealing& d : SqliteLedger(files.std_path("records/ledger.sqlite")).dealings(""))
+        if (d.port == b) dealt_b.emplace_back(*d.capcodes[0], d.state);
+    EXPECT_EQ(dealt_b, (std::vector<std::pair<std::int32_t, DealingState>>{
+                           {1001, DealingState::Passed}, {1004, DealingState::Failed}, {1004, DealingState::Passed}}));
+}
 
 TEST_F(Gang, EnterWithNoBoardAnsweringWritesNothingAndKeepsTheCapcodes) {
     std::vector<Technician::Turn> turns = {{[&] {

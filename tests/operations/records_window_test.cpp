@@ -4,12 +4,16 @@
 // Records menu, and a folder that cannot be written stopping nothing.
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
+#include <QPushButton>
+#include <QTimer>
 #include <QMenu>
 #include <QMenuBar>
 
 #include "programming_fixture.h"
 #include "records/log_reader.h"
+#include "ui/test_page_dialog.h"
 #include "ui/window_records.h"
 #include "ledger/sqlite_ledger.h"
 
@@ -181,6 +185,43 @@ TEST_F(WindowRecordsTest, ContinueLastSeriesAfterTheWindowWasClosed) {
     }
     EXPECT_EQ(handed_out, (std::vector<std::int32_t>{1000, 1001, 1002}));
     EXPECT_EQ(capcode_value(board->pager(), 0), 1002);
+}
+
+// The test page played from the window is logged in the folder the window
+// was given, not the one the environment names, and the environment is left
+// as it was. ALSA's "file" device stands in for the sound card.
+TEST_F(WindowRecordsTest, TheTestPageIsLoggedInTheWindowsRecordsFolder) {
+    const QByteArray environment_folder = qgetenv(kRecordsEnvironment);
+    ASSERT_FALSE(environment_folder.isEmpty());
+    ASSERT_NE(QString::fromUtf8(environment_folder), records_folder);
+    {
+        QFile config(records_dir.filePath("asound.conf"));
+        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write("pcm.!default { type file; file \"" + QFile::encodeName(records_dir.filePath("heard.raw")) +
+                     "\"; format raw; slave { pcm { type null } } }\n");
+    }
+    const QByteArray saved_alsa = qgetenv("ALSA_CONFIG_PATH");
+    qputenv("ALSA_CONFIG_PATH", QFile::encodeName(records_dir.filePath("asound.conf")));
+    bool played = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<TestPageDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        QTest::mouseClick(dialog->findChild<QPushButton*>("cmdPlay"), Qt::LeftButton);
+        played = true;
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    choose("mnuTestPage");
+    if (saved_alsa.isNull())
+        qunsetenv("ALSA_CONFIG_PATH");
+    else
+        qputenv("ALSA_CONFIG_PATH", saved_alsa);
+
+    ASSERT_TRUE(played);
+    ASSERT_EQ(log().records.size(), 1u);
+    EXPECT_EQ(log().records[0].operation, "page");
+    EXPECT_EQ(log().records[0].result, "ok");
+    EXPECT_FALSE(QFileInfo::exists(QString::fromUtf8(environment_folder) + "/log.csv"));
+    EXPECT_EQ(qgetenv(kRecordsEnvironment), environment_folder);
 }
 
 TEST_F(WindowRecordsTest, OpenRecordsFolderMakesItAndShowsIt) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include "paging/codewords.h"
 #include "paging/numeric_message.h"
 #include "paging/test_page.h"
+#include "paging/transmission.h"
 #include "paging/wav_file.h"
 
 namespace pagerprog::paging {
@@ -270,6 +272,51 @@ TEST(TestPageAudio, StreamedAndCountedAsMadeWhole) {
     EXPECT_EQ(streamed, whole);
     EXPECT_EQ(pieces, 1 + 2 * 3);
     EXPECT_EQ(test_page_sample_count(request), whole.size());
+}
+
+// However many addresses a page holds, its audio is made a few batches at a
+// time (a page of 200 long messages once built gigabytes): no piece holds
+// more than 68 codewords, and the pieces joined are the transmission made
+// whole by append_nrz, bit clock and all.
+TEST(TestPageAudio, ManyAddressesAreMadeAFewBatchesAtATime) {
+    TestPageRequest request;
+    for (int a = 0; a < 200; ++a) request.addresses.push_back(1000 + 7 * a);
+    request.message = std::string(100, '5');
+    request.baud = 512;
+    request.sample_rate = 8000;
+    request.repeat = 2;
+    ASSERT_EQ(refusal_of(request), std::nullopt);
+    std::vector<Page> pages;
+    for (const std::int64_t a : request.addresses)
+        pages.push_back({static_cast<std::uint32_t>(a), request.function, request.message});
+    const std::vector<std::uint32_t> words = transmission_words(pages);
+    ASSERT_GT(words.size(), 40u * 68u);
+    const NrzFormat format{512, 8000, request.polarity};
+    std::vector<std::int16_t> air;
+    append_nrz(air, words, format);
+
+    std::vector<std::vector<std::int16_t>> pieces;
+    ASSERT_TRUE(stream_test_page(request, [&](std::span<const std::int16_t> piece) {
+        pieces.emplace_back(piece.begin(), piece.end());
+        return true;
+    }));
+    std::size_t largest = 0;
+    for (const auto& piece : pieces) largest = std::max(largest, piece.size());
+    EXPECT_LE(largest, nrz_sample_count(68, format) + 1);
+    EXPECT_LT(largest * 40, air.size());
+
+    const std::vector<std::int16_t>& silence = pieces.front();
+    ASSERT_FALSE(silence.empty());
+    EXPECT_TRUE(std::all_of(silence.begin(), silence.end(), [](std::int16_t v) { return v == 0; }));
+    std::vector<std::int16_t> expected = silence;
+    for (int r = 0; r < request.repeat; ++r) {
+        expected.insert(expected.end(), air.begin(), air.end());
+        expected.insert(expected.end(), silence.begin(), silence.end());
+    }
+    std::vector<std::int16_t> joined;
+    for (const auto& piece : pieces) joined.insert(joined.end(), piece.begin(), piece.end());
+    EXPECT_EQ(joined, expected);
+    EXPECT_EQ(test_page_sample_count(request), joined.size());
 }
 
 TEST(TestPageRefusal, NamesACharacterWholeNeverABrokenByte) {

@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <string>
 
+#include "fault_layer.h"
 #include "records/log_reader.h"
 
 namespace pagerprog {
@@ -50,6 +54,9 @@ struct DamagedRow {
     std::string text;
     std::size_t records;
     std::vector<int> skipped_lines;
+    // Two logs joined: a read from the end goes by the first line's header
+    // until it reaches the second one, so only a read of every record agrees.
+    bool second_header = false;
 };
 
 class DamagedLog : public ::testing::TestWithParam<DamagedRow> {};
@@ -64,6 +71,37 @@ TEST_P(DamagedLog, SkipsAndNamesOnlyTheBadLines) {
         EXPECT_FALSE(s.why.empty());
     }
     EXPECT_EQ(skipped, row.skipped_lines);
+}
+
+std::string written_log(const QTemporaryDir& dir, const std::string& text) {
+    const QString path = dir.filePath("log.csv");
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    EXPECT_EQ(file.write(text.data(), static_cast<qint64>(text.size())), static_cast<qint64>(text.size()));
+    return QFile::encodeName(path).toStdString();
+}
+
+std::vector<std::pair<int, std::string>> skipped_of(const LogReading& log) {
+    std::vector<std::pair<int, std::string>> lines;
+    for (const SkippedLine& s : log.skipped) lines.emplace_back(s.line, s.why);
+    return lines;
+}
+
+// Read from its end, the same log gives the same last records for every
+// count, and once every record is asked for, the same skipped lines with
+// the same numbers as the whole read.
+TEST_P(DamagedLog, ReadFromTheEndGivesWhatTheWholeReadGives) {
+    QTemporaryDir dir;
+    const std::string path = written_log(dir, GetParam().text);
+    const LogReading whole = read_log_file(path);
+    ASSERT_TRUE(whole.error.empty()) << whole.error;
+    const std::size_t first = GetParam().second_header ? whole.records.size() + 1 : 0;
+    for (std::size_t count = first; count <= whole.records.size() + 1; ++count) {
+        const LogReading tail = read_log_tail(path, count);
+        EXPECT_TRUE(tail.error.empty()) << tail.error;
+        EXPECT_EQ(tail.records, last_records(whole, count)) << count;
+    }
+    EXPECT_EQ(skipped_of(read_log_tail(path, whole.records.size() + 1)), skipped_of(whole));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -82,7 +120,16 @@ INSTANTIATE_TEST_SUITE_P(
                    "operator," + kHeader.substr(0, kHeader.size() - 2) + ",checksum\r\n" + "Jo," +
                        line("read", "ok", 3, 4).substr(0, line("read", "ok", 3, 4).size() - 2) + ",77\r\n",
                    1, {}},
-        DamagedRow{"ColumnsInAnotherOrder", "operation,time,result\r\nread,2026-12-13T09:41:07+01:00,ok\r\n", 1, {}}),
+        DamagedRow{"ColumnsInAnotherOrder", "operation,time,result\r\nread,2026-12-13T09:41:07+01:00,ok\r\n", 1, {}},
+        DamagedRow{"ALineBreakInAQuotedField",
+                   kHeader + line("write", "ok", 1, 2) + with(line("read", "ok", 3, 4), "\"1,2\"", "\"1,\r\n2\"") +
+                       line("read", "ok", 5, 6),
+                   2, {3, 4}},
+        DamagedRow{"ASecondHeaderWithOtherColumns",
+                   kHeader + line("write", "ok", 1, 2) + "operation,time,result\r\nread,2026-12-13T09:41:07+01:00,ok\r\n" +
+                       line("read", "ok", 5, 6),
+                   2, {5}, true},
+        DamagedRow{"OnlyTheHeaderWithoutItsLineBreak", kHeader.substr(0, kHeader.size() - 2), 0, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LogReader, UnknownColumnsBehindTheHeaderAreReadByName) {
@@ -91,6 +138,52 @@ TEST(LogReader, UnknownColumnsBehindTheHeaderAreReadByName) {
     const LogReading log = parse_log(header + row.substr(0, row.size() - 2) + ",77\r\n");
     ASSERT_EQ(log.records.size(), 1u);
     EXPECT_EQ(log.records[0].capcodes[1].value, 4);
+}
+
+// A long log is read from its end: the last records of 100,000 lines take
+// two pieces of the file (its header and its last block), never a whole
+// read, and come out as the whole read has them. Lines it cannot read among
+// them (torn by a crash) are numbered as the whole read numbers them.
+TEST(LogReader, TheLastRecordsOfALongLogTakeOnlyItsEnd) {
+    constexpr int kLines = 100'000;
+    std::string text = kHeader;
+    for (int i = 1; i < kLines; ++i) text += line("batch pager", "ok", i, 0);
+    QTemporaryDir dir;
+    const std::string path = written_log(dir, text);
+    {
+        const LogReading whole = read_log_file(path);
+        test::FaultLayer noted("", 0);
+        const LogReading tail = read_log_tail(path, 5);
+        EXPECT_EQ(noted.count("read"), 0);
+        EXPECT_EQ(noted.count("pread"), 2);
+        ASSERT_EQ(tail.records.size(), 5u);
+        EXPECT_EQ(tail.records, last_records(whole, 5));
+        EXPECT_EQ(tail.records.back().capcodes[0].value, kLines - 1);
+        EXPECT_TRUE(tail.skipped.empty());
+    }
+
+    text += "2026-12-13T09:42:00+01:00,write,\"Verify Er\r\n";  // torn, closed by the next append
+    text += line("batch pager", "Write error!", kLines, 0);
+    text += "2026-12-13T09:42:00+01:00,wri";  // torn by a power cut
+    written_log(dir, text);
+    const LogReading whole = read_log_file(path);
+    ASSERT_EQ(whole.skipped.size(), 2u);
+    const LogReading tail = read_log_tail(path, 5);
+    EXPECT_EQ(tail.records, last_records(whole, 5));
+    EXPECT_EQ(tail.records.back().result, "Write error!");
+    EXPECT_EQ(skipped_of(tail), skipped_of(whole));
+    EXPECT_EQ(tail.skipped.front().line, kLines + 1);
+    EXPECT_EQ(tail.skipped.back().line, kLines + 3);
+}
+
+TEST(LogReader, ReadFromTheEndAMissingLogIsEmptyAndAFolderIsRefused) {
+    QTemporaryDir dir;
+    const LogReading missing = read_log_tail(QFile::encodeName(dir.filePath("log.csv")).toStdString(), 5);
+    EXPECT_TRUE(missing.error.empty());
+    EXPECT_TRUE(missing.records.empty());
+    const std::string folder = QFile::encodeName(dir.path()).toStdString();
+    EXPECT_EQ(read_log_tail(folder, 5).error, read_log_file(folder).error);
+    EXPECT_NE(read_log_tail(folder, 5).error.find("not a regular file"), std::string::npos);
 }
 
 TEST(LogReader, LastRecordsAreTheNewestInOrder) {

@@ -50,15 +50,11 @@ PagerImage bench_image() {
 
 class TestPage : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(folder_.isValid());
-        qputenv(kRecordsEnvironment, folder_.filePath("records").toUtf8());
-    }
-    void TearDown() override { qunsetenv(kRecordsEnvironment); }
+    void SetUp() override { ASSERT_TRUE(folder_.isValid()); }
 
     void open(const PagerImage& image, const std::string& table = {}) {
         dialog_ = std::make_unique<TestPageDialog>(
-            image, table, path("own files"), sink_,
+            image, table, path("own files"), folder_.filePath("records"), sink_,
             [this](const std::string& suggested) {
                 suggested_.push_back(suggested);
                 return answer_;
@@ -259,7 +255,7 @@ TEST_F(TestPage, WithoutTheSoundLibraryPlaySaysWhatToInstall) {
     EXPECT_NE(why_not->find("install the package libasound2"), std::string::npos) << *why_not;
     EXPECT_EQ(missing->play(std::vector<std::int16_t>(480, 0), 48000), why_not);
 
-    dialog_ = std::make_unique<TestPageDialog>(bench_image(), std::string{}, path("own files"), sink_,
+    dialog_ = std::make_unique<TestPageDialog>(bench_image(), std::string{}, path("own files"), folder_.filePath("records"), sink_,
                                                [](const std::string&) { return std::nullopt; }, missing.get());
     dialog_->show();
     EXPECT_FALSE(get<QPushButton>("cmdPlay")->isEnabled());
