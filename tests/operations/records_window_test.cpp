@@ -83,6 +83,18 @@ TEST_F(WindowRecordsTest, BatchWritingDealsThroughTheCapcodeLedger) {
     EXPECT_NE(records.capcode_ledger_text().find("Series default.tbl: next 1st capcode 1002; 2 passed, 0 failed, 0 unsettled"),
               std::string::npos)
         << records.capcode_ledger_text();
+
+    // The continued series writes on from there.
+    sink.shown.clear();
+    EXPECT_EQ(batch_of_two(), (std::vector<std::int32_t>{1002, 1003}));
+    EXPECT_EQ(sink.texts(), (std::vector<std::string>{"Write Success!", "Write Success!"}));
+    const std::vector<Dealing> continued = SqliteLedger(records_folder.toStdString() + "/ledger.sqlite").dealings("");
+    ASSERT_EQ(continued.size(), 4u);
+    for (std::size_t i = 0; i < continued.size(); ++i) {
+        EXPECT_EQ(continued[i].capcodes[0], 1000 + static_cast<std::int32_t>(i));
+        EXPECT_EQ(continued[i].state, DealingState::Passed);
+    }
+    EXPECT_EQ(text("txtAddr(0)"), "1004");
 }
 
 // A barcode scanner types each pager's serial into the batch window and
