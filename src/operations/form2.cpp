@@ -65,14 +65,14 @@ Form2::Form2(QWidget* parent) : QDialog(parent) {
 
     chkScanSerial = new QCheckBox("Scan Serial Before Each Write", this);
     chkScanSerial->setObjectName("chkScanSerial");
-    chkScanSerial->setGeometry(twip_rect(588, 2124, 2400, 312));
+    chkScanSerial->setGeometry(twip_rect(588, 2076, 4080, 288));
     chkScanSerial->setStyleSheet("QCheckBox { color: white; }");
     // Out of the Tab order, so the focus leaving the disabled Write button
     // during a write never lands here and Enter keeps writing the batch.
     chkScanSerial->setFocusPolicy(Qt::ClickFocus);
     txtSerial = new QLineEdit(this);
     txtSerial->setObjectName("txtSerial");
-    txtSerial->setGeometry(twip_rect(3060, 2124, 1608, 312));
+    txtSerial->setGeometry(twip_rect(588, 2412, 4080, 312));
     txtSerial->setPlaceholderText("Serial");
     connect(chkScanSerial, &QCheckBox::toggled, this, [this] { show_serial_entry(); });
     // Enter does what the focused button says (Exit exits); with the focus
@@ -117,11 +117,16 @@ void Form2::run_pending() {
     if (flow_) flow_->on_activated(pending_op_);
 }
 
+// The buttons are disabled while a pager is written, which moves the focus
+// off Write, at times onto Exit: put back, Enter writes the next pager.
 // A serial number belongs to one pager: each write, done or refused, wants
 // the next one scanned, and the scanner types wherever the focus is.
 void Form2::write_clicked() {
     if (flow_) flow_->on_write_clicked();
-    if (!chkScanSerial->isChecked()) return;
+    if (!chkScanSerial->isChecked()) {
+        cmdWrite->setFocus();
+        return;
+    }
     txtSerial->clear();
     txtSerial->setFocus();
 }
