@@ -27,7 +27,7 @@ struct BoardCommand {
     std::array<bool, 2> auto_increase{};
     RecordsOptions records{};
     bool continue_series = false;  // write: after the highest capcode the series has dealt
-    std::string series;            // write: the series' name; empty: the table file's
+    std::string series{};          // write: the series' name; empty: the table file's
     bool force = false;            // write, verify: a file of any size is taken; write: capcodes
                                    // the series has dealt before are dealt again
     bool scan = false;             // write: read each pager's serial number before its write

@@ -66,6 +66,11 @@ Result run(pg_conn* c, const std::string& sql, const Parameters& parameters = {}
                   &PQclear);
 }
 
+// The server's notices ("relation ... already exists, skipping" on every
+// start) are chatter for a technician at a terminal; errors come back in
+// the results and are reported from there.
+void ignore_notice(void*, const char*) {}
+
 bool succeeded(const Result& r) {
     const ExecStatusType status = PQresultStatus(r.get());
     return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
@@ -139,8 +144,11 @@ pg_conn* PostgresLedger::connection() const {
     if (connection_ && PQstatus(connection_) == CONNECTION_OK) return connection_;
     if (connection_)
         PQreset(connection_);
-    else
+    else {
         connection_ = PQconnectdb(url_.c_str());
+        // Kept by the connection across PQreset.
+        PQsetNoticeProcessor(connection_, &ignore_notice, nullptr);
+    }
     if (PQstatus(connection_) == CONNECTION_OK) return connection_;
     // libpq's message names the host and port, never the password.
     std::string why = PQerrorMessage(connection_);

@@ -1,7 +1,9 @@
 #include "operations/form2.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 
@@ -60,12 +62,23 @@ Form2::Form2(QWidget* parent) : QDialog(parent) {
     cmdExit->setObjectName("cmdExit");
     cmdExit->setGeometry(twip_rect(3000, 2976, 1116, 432));
     for (QPushButton* b : {cmdWrite, cmdExit}) b->setFont(QFont(font().family(), 9));
+
+    chkScanSerial = new QCheckBox("Scan Serial Before Each Write", this);
+    chkScanSerial->setObjectName("chkScanSerial");
+    chkScanSerial->setGeometry(twip_rect(588, 2076, 4080, 288));
+    chkScanSerial->setStyleSheet("QCheckBox { color: white; }");
+    // Out of the Tab order, so the focus leaving the disabled Write button
+    // during a write never lands here and Enter keeps writing the batch.
+    chkScanSerial->setFocusPolicy(Qt::ClickFocus);
+    txtSerial = new QLineEdit(this);
+    txtSerial->setObjectName("txtSerial");
+    txtSerial->setGeometry(twip_rect(588, 2412, 4080, 312));
+    txtSerial->setPlaceholderText("Serial");
+    connect(chkScanSerial, &QCheckBox::toggled, this, [this] { show_serial_entry(); });
     // Enter does what the focused button says (Exit exits); with the focus
     // anywhere else it writes the next pager of a batch.
     cmdWrite->setDefault(true);
-    connect(cmdWrite, &QPushButton::clicked, this, [this] {
-        if (flow_) flow_->on_write_clicked();
-    });
+    connect(cmdWrite, &QPushButton::clicked, this, [this] { write_clicked(); });
     connect(cmdExit, &QPushButton::clicked, this, [this] { close_window(); });
     restore_design_state();
 }
@@ -83,6 +96,9 @@ void Form2::restore_design_state() {
     set_bar_color(kRgbPurple);
     cmdWrite->hide();
     cmdExit->hide();
+    chkScanSerial->hide();
+    txtSerial->hide();
+    txtSerial->clear();
     cmdWrite->setEnabled(true);
     cmdExit->setEnabled(true);
 }
@@ -101,18 +117,46 @@ void Form2::run_pending() {
     if (flow_) flow_->on_activated(pending_op_);
 }
 
+// The buttons are disabled while a pager is written, which moves the focus
+// off Write, at times onto Exit: put back, Enter writes the next pager.
+// A serial number belongs to one pager: each write, done or refused, wants
+// the next one scanned, and the scanner types wherever the focus is.
+void Form2::write_clicked() {
+    if (flow_) flow_->on_write_clicked();
+    if (!chkScanSerial->isChecked()) {
+        cmdWrite->setFocus();
+        return;
+    }
+    txtSerial->clear();
+    txtSerial->setFocus();
+}
+
+void Form2::show_serial_entry() {
+    const bool scanning = !chkScanSerial->isHidden() && chkScanSerial->isChecked();
+    txtSerial->setVisible(scanning);
+    if (scanning) txtSerial->setFocus();
+}
+
+std::optional<std::string> Form2::scanned_serial() const {
+    if (!chkScanSerial->isChecked()) return std::nullopt;
+    return txtSerial->text().trimmed().toStdString();
+}
+
 void Form2::set_auto_label_visible(int k, bool visible) { (k == 0 ? lblAuto1 : lblAuto2)->setVisible(visible); }
 
 void Form2::set_auto_label_text(int k, const std::string& text) {
     (k == 0 ? lblAuto1 : lblAuto2)->setText(QString::fromStdString(text));
 }
 
-// Shown for the next pager, the buttons give Write the focus: Enter then
-// writes, even after Exit had the focus when this window last closed.
 void Form2::set_buttons_visible(bool visible) {
     cmdWrite->setVisible(visible);
     cmdExit->setVisible(visible);
+    chkScanSerial->setVisible(visible);
+    // The window is shown again for every batch and would keep the focus
+    // where the last one left it, often on Exit (clicked to end it): a batch
+    // starts with Enter writing, whatever the keyboard or scanner typed last.
     if (visible) cmdWrite->setFocus();
+    show_serial_entry();
 }
 
 void Form2::set_buttons_enabled(bool enabled) {

@@ -8,7 +8,12 @@
 #include "link/host.h"
 #include "operations/programming_flow.h"
 
+#include <optional>
+#include <string>
+
+class QCheckBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 
 namespace pagerprog {
@@ -50,12 +55,21 @@ public:
 
     Rgb bar_color() const { return bar_color_; }
 
+    // With "Scan Serial Before Each Write" ticked, the serial number the
+    // technician scanned for the next pager of a batch (empty: none yet);
+    // nothing when the box is clear.
+    std::optional<std::string> scanned_serial() const;
+
     QLabel* lblAuto1;
     QLabel* lblAuto2;
     QLabel* Label1;
     OverfullProgressBar* PB1;
     QPushButton* cmdWrite;
     QPushButton* cmdExit;
+    // Beside the described controls: a batch may read each pager's serial
+    // number from a barcode scanner, which types it and presses Enter.
+    QCheckBox* chkScanSerial;
+    QLineEdit* txtSerial;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -64,6 +78,8 @@ protected:
 private:
     void restore_design_state();
     void run_pending();
+    void write_clicked();
+    void show_serial_entry();
     bool operation_running() const { return flow_ && flow_->busy(); }
 
     ProgrammingFlow* flow_ = nullptr;

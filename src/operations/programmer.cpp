@@ -52,7 +52,8 @@ Programmer::Programmer(Form1& form1, ProgrammerBackends backends) : form1_(form1
         sequences_ = std::make_unique<LptSequences>(*lpt_, op_failed_, model.working_image(), *form2_, messages, pump);
     flow_ = std::make_unique<ProgrammingFlow>(*sequences_, model, *form2_, messages);
     form2_->set_flow(flow_.get());
-    records_->attach(*sequences_, *flow_, [this] { return board_port_name(); });
+    records_->attach(*sequences_, *flow_, [this] { return board_port_name(); },
+                     [this] { return form2_->scanned_serial(); });
     connect_window();
 }
 

@@ -42,7 +42,8 @@ WindowRecords::WindowRecords(Form1& form1, const QString& folder_option)
 
 WindowRecords::~WindowRecords() { delete menu_; }
 
-void WindowRecords::attach(BoardLinkSequences& link, ProgrammingFlow& flow, std::function<std::string()> port) {
+void WindowRecords::attach(BoardLinkSequences& link, ProgrammingFlow& flow, std::function<std::string()> port,
+                           ScannedSerial serial) {
     Form1Model& model = form1_.model();
     const char* link_name = model.link_kind() == LinkKind::Usb ? "USB" : "LPT";
     series_.reset();
@@ -53,7 +54,7 @@ void WindowRecords::attach(BoardLinkSequences& link, ProgrammingFlow& flow, std:
                       [&model] { return window_synth(model); }});
     operations_->set_back_up_before_writing(back_up_->isChecked());
     series_ = std::make_unique<WindowSeries>(model, messages_, *operations_, link, std::move(series_port),
-                                             records_option_);
+                                             std::move(serial), records_option_);
     flow.set_observer(series_.get());
 }
 

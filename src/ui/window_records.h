@@ -35,8 +35,10 @@ public:
     RecordingMessages& messages() { return messages_; }
     Records& records() { return records_; }
 
-    // Starts keeping records of what `flow` runs over `link`.
-    void attach(BoardLinkSequences& link, ProgrammingFlow& flow, std::function<std::string()> port);
+    // Starts keeping records of what `flow` runs over `link`; `serial` is
+    // the pager's scanned serial number, kept with its capcodes.
+    void attach(BoardLinkSequences& link, ProgrammingFlow& flow, std::function<std::string()> port,
+                ScannedSerial serial);
 
     // How "Open Records Folder" shows the folder; the desktop's file manager
     // unless replaced. False when nothing could show it.

@@ -16,6 +16,7 @@ namespace pagerprog {
 
 namespace {
 constexpr std::array<const char*, 2> kAutoIncreaseBoxes = {"optAuto1", "optAuto2"};
+constexpr const char* kScanSerialFirst = "Scan the pager's serial number, then Write.";
 }  // namespace
 
 std::unique_ptr<CapcodeLedger> window_ledger(const QString& records_option) {
@@ -27,12 +28,14 @@ std::unique_ptr<CapcodeLedger> window_ledger(const QString& records_option) {
 }
 
 WindowSeries::WindowSeries(Form1Model& model, MessageSink& messages, OperationObserver& records,
-                           BoardLinkSequences& link, std::function<std::string()> port, QString records_option)
+                           BoardLinkSequences& link, std::function<std::string()> port, ScannedSerial serial,
+                           QString records_option)
     : model_(model),
       messages_(messages),
       records_(records),
       link_(link),
       port_(std::move(port)),
+      serial_(std::move(serial)),
       records_option_(std::move(records_option)) {}
 
 WindowSeries::~WindowSeries() = default;
@@ -88,11 +91,23 @@ bool WindowSeries::boxes_go_on_with_series(const CapcodePair& boxes) const {
     return true;
 }
 
+std::optional<std::string> WindowSeries::pager_serial() {
+    const std::optional<std::string> scanned = serial_ ? serial_() : std::nullopt;
+    if (!scanned) return std::string();
+    if (scanned->empty()) {
+        messages_.message(kScanSerialFirst, MessageSink::Icon::Warning);
+        return std::nullopt;
+    }
+    return scanned;
+}
+
 bool WindowSeries::series_pager_may_start() {
+    const std::optional<std::string> serial = pager_serial();
+    if (!serial) return false;
     CapcodeDealer* series = dealer();
     if (!series) return false;
     try {
-        const DealOutcome outcome = series->deal(port_());
+        const DealOutcome outcome = series->deal(port_(), *serial);
         if (!outcome.deal) {
             messages_.message(outcome.refusal, MessageSink::Icon::Warning);
             return false;

@@ -19,11 +19,15 @@ namespace pagerprog {
 
 class Form1Model;
 
+// The serial number scanned for the next pager when the technician scans
+// them (empty: not scanned yet); nothing when pagers go without one.
+using ScannedSerial = std::function<std::optional<std::string>()>;
+
 class WindowSeries final : public OperationObserver {
 public:
     // `records_option`: the --records value (a folder or a URL), empty when not given.
     WindowSeries(Form1Model& model, MessageSink& messages, OperationObserver& records, BoardLinkSequences& link,
-                 std::function<std::string()> port, QString records_option);
+                 std::function<std::string()> port, ScannedSerial serial, QString records_option);
     ~WindowSeries() override;
 
     bool series_pager_may_start() override;
@@ -40,6 +44,9 @@ private:
     // rising as the auto-increase boxes say; made anew when either changes.
     CapcodeDealer* dealer();
     SeriesRun run_in_window() const;
+    // The pager's serial to keep with its reservation; nothing (said why)
+    // when one is wanted and was not scanned.
+    std::optional<std::string> pager_serial();
     bool boxes_go_on_with_series(const CapcodePair& boxes) const;
     void show_capcodes(const CapcodePair& capcodes, const std::array<bool, 2>& rising);
     void forget_series();
@@ -49,6 +56,7 @@ private:
     OperationObserver& records_;
     BoardLinkSequences& link_;
     std::function<std::string()> port_;
+    ScannedSerial serial_;
     QString records_option_;
     std::unique_ptr<CapcodeLedger> ledger_;
     std::unique_ptr<CapcodeDealer> dealer_;

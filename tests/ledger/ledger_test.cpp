@@ -265,7 +265,9 @@ TEST(Ledger, TwoConnectionsOnOneFileNeverDealOneCapcodeTwice) {
     SqliteLedger ledger(path);
     std::set<std::int32_t> passed;
     for (const Dealing& d : ledger.dealings("S"))
-        if (d.state == DealingState::Passed) EXPECT_TRUE(passed.insert(*d.capcodes[0]).second) << *d.capcodes[0];
+        if (d.state == DealingState::Passed) {
+            EXPECT_TRUE(passed.insert(*d.capcodes[0]).second) << *d.capcodes[0];
+        }
 }
 
 // ---- upgrading a records folder ----
@@ -336,10 +338,26 @@ TEST_F(Postgres, TwoStationsAtOnceNeverHoldOneCapcodeTwice) {
     int count = 0;
     for (const Dealing& d : ledger.dealings("S")) {
         ++count;
-        if (d.state == DealingState::Passed || d.state == DealingState::Reserved)
+        if (d.state == DealingState::Passed || d.state == DealingState::Reserved) {
             EXPECT_TRUE(held.insert(*d.capcodes[0]).second) << "capcode " << *d.capcodes[0] << " held twice";
+        }
     }
     EXPECT_EQ(count, 61);
+}
+
+TEST_F(Postgres, OpeningAnExistingLedgerAgainPrintsNoServerNotices) {
+    const std::string url = cluster_->new_database("quiet");
+    { PostgresLedger first(url); }
+    // The tables exist now: every CREATE ... IF NOT EXISTS draws a notice from the server.
+    testing::internal::CaptureStderr();
+    {
+        PostgresLedger again(url);
+        CapcodeDealer dealer(again, run_of("S", {300, 0}, {true, false}));
+        dealer.settle(*dealer.deal("/dev/ttyUSB0").deal, true);
+    }
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(printed.find("NOTICE"), std::string::npos) << printed;
+    EXPECT_EQ(printed, "");
 }
 
 TEST_F(Postgres, ADroppedConnectionStopsWithAMessageWithoutThePasswordAndSettlesOnReconnect) {

@@ -58,6 +58,13 @@ protected:
     void activate() {
         form->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        // Just after the programming window closed, the keyboard focus may
+        // still be on its button: a menu key then finds none of this
+        // window's shortcuts and does nothing.
+        ASSERT_TRUE(QTest::qWaitFor([this] {
+            const QWidget* focused = QApplication::focusWidget();
+            return !focused || focused->window() == form.get();
+        })) << "the focus stays in " << QApplication::focusWidget()->objectName().toStdString();
     }
     // A menu key, with the main window active again after the programming
     // window closed.

@@ -5,7 +5,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QMenu>
@@ -85,6 +87,66 @@ TEST_F(WindowRecordsTest, BatchWritingDealsThroughTheCapcodeLedger) {
     EXPECT_NE(records.capcode_ledger_text().find("Series default.tbl: next 1st capcode 1002; 2 passed, 0 failed, 0 unsettled"),
               std::string::npos)
         << records.capcode_ledger_text();
+
+    // The continued series writes on from there.
+    sink.shown.clear();
+    EXPECT_EQ(batch_of_two(), (std::vector<std::int32_t>{1002, 1003}));
+    EXPECT_EQ(sink.texts(), (std::vector<std::string>{"Write Success!", "Write Success!"}));
+    const std::vector<Dealing> continued = SqliteLedger(records_folder.toStdString() + "/ledger.sqlite").dealings("");
+    ASSERT_EQ(continued.size(), 4u);
+    for (std::size_t i = 0; i < continued.size(); ++i) {
+        EXPECT_EQ(continued[i].capcodes[0], 1000 + static_cast<std::int32_t>(i));
+        EXPECT_EQ(continued[i].state, DealingState::Passed);
+    }
+    EXPECT_EQ(text("txtAddr(0)"), "1004");
+}
+
+// A barcode scanner types each pager's serial into the batch window and
+// presses Enter: the serial is kept with the pager's capcodes in the ledger,
+// and a pager scanned twice is refused with the capcode it already holds.
+TEST_F(WindowRecordsTest, ScannedSerialsAreKeptWithTheirCapcodes) {
+    store_capcode(image(), 0, 1000);
+    model().init_ctl();
+    click("optAuto1");
+    write_mode();
+    std::vector<std::int32_t> written;
+    std::size_t frames_before_refusals = 0;
+    std::size_t frames_after_refusals = 0;
+    run_when_waiting([&] {
+        Form2& w = programmer->form2();
+        EXPECT_TRUE(w.chkScanSerial->isVisible());
+        EXPECT_FALSE(w.txtSerial->isVisible()) << "no serial entry until scanning is asked for";
+        QTest::mouseClick(w.chkScanSerial, Qt::LeftButton);
+        ASSERT_TRUE(w.txtSerial->isVisible());
+        const auto scan = [&](const char* serial) {
+            QTest::keyClicks(w.focusWidget(), serial);
+            QTest::keyClick(w.focusWidget(), Qt::Key_Return);
+        };
+        scan("SN-0001");
+        written.push_back(capcode_value(board->pager(), 0));
+        scan("SN-0002");
+        written.push_back(capcode_value(board->pager(), 0));
+        frames_before_refusals = board->received_frames().size();
+        scan("SN-0001");
+        scan("");  // Enter before anything was scanned
+        frames_after_refusals = board->received_frames().size();
+        EXPECT_EQ(w.txtSerial->text(), "");
+        QTest::mouseClick(w.cmdExit, Qt::LeftButton);
+    });
+    press(Qt::Key_F4);
+
+    EXPECT_EQ(written, (std::vector<std::int32_t>{1000, 1001}));
+    EXPECT_EQ(frames_after_refusals, frames_before_refusals) << "a refused pager is not written";
+    EXPECT_EQ(sink.texts(), (std::vector<std::string>{"Write Success!", "Write Success!",
+                                                      "serial SN-0001 is already in series default.tbl with capcode 1000",
+                                                      "Scan the pager's serial number, then Write."}));
+    const std::vector<Dealing> dealt = SqliteLedger(records_folder.toStdString() + "/ledger.sqlite").dealings("");
+    ASSERT_EQ(dealt.size(), 2u);
+    EXPECT_EQ(dealt[0].serial, "SN-0001");
+    EXPECT_EQ(dealt[0].capcodes[0], 1000);
+    EXPECT_EQ(dealt[1].serial, "SN-0002");
+    EXPECT_EQ(dealt[1].capcodes[0], 1001);
+    for (const Dealing& d : dealt) EXPECT_EQ(d.state, DealingState::Passed);
 }
 
 // Read, write, then a write whose read-back differs.
