@@ -188,7 +188,9 @@ TEST_P(RefusedPort, IsNamedWithItsReasonAfterTheWindowsWords) {
     ASSERT_FALSE(pty.path().empty());
     ASSERT_EQ(::chown(pty.path().c_str(), 0, dialout->gr_gid), 0);
     ASSERT_EQ(::chmod(pty.path().c_str(), 0660), 0);
-    if (r.held) ASSERT_TRUE(pty.hold_exclusively());
+    if (r.held) {
+        ASSERT_TRUE(pty.hold_exclusively());
+    }
 
     Files files;
     const QString file = files.write_table("settings.tbl", default_image());
