@@ -9,7 +9,7 @@
 #include "link/usb/qt_serial_port_list.h"
 #include "link/usb/traced_serial_port.h"
 #include "records/wire_trace_file.h"
-#include "ui/link_kind.h"
+#include "link/link_kind.h"
 
 namespace pagerprog::cli {
 
@@ -93,9 +93,9 @@ private:
 
 // Why the image read could not be saved, in the words shown; nothing when it was.
 std::optional<std::string> save_read_image(const std::string& path, const PagerImage& image, const Form1Model& window) {
-    const TableFileResult saved = write_table_file(QString::fromStdString(path), image, window.band(), window.pll_mutl());
+    const TableFileResult saved = write_table_file(path, image, window.band(), window.pll_mutl());
     if (saved.ok) return std::nullopt;
-    return path + ": " + saved.error.toStdString();
+    return path + ": " + saved.error;
 }
 
 }  // namespace
@@ -114,7 +114,7 @@ ExitStatus run_board_command(PendingOp op, const BoardCommand& command, const Bo
     ConsoleMessages messages(console);
     RecordingMessages recording(messages);
     ConsoleProgress progress(console);
-    HeadlessWindow window(messages);
+    TableSession window(messages);
     PagerImage image = window.model().pager_image();
     if (op == PendingOp::Read) {
         // A file that cannot be saved is found out before the pager is read.
@@ -131,7 +131,7 @@ ExitStatus run_board_command(PendingOp op, const BoardCommand& command, const Bo
         window.take_any_size(command.force);
         const OpenedTable opened = window.open(command.file);
         if (!opened.result.ok) {
-            console.complaint(command.file + ": " + opened.result.error.toStdString());
+            console.complaint(command.file + ": " + opened.result.error);
             return ExitStatus::Failed;
         }
         image = opened.as_stored;

@@ -38,7 +38,7 @@ bool LptBoard::find_at_start() {
 
 std::string LptBoard::port() const { return parallel_port_name(link_.lpt_base()); }
 
-CommandLineMain::CommandLineMain(HeadlessWindow& window, const PagerImage& image) : window_(window), image_(image) {
+CommandLineMain::CommandLineMain(TableSession& window, const PagerImage& image) : window_(window), image_(image) {
     for (int k = 0; k < 2; ++k) boxes_[static_cast<std::size_t>(k)] = capcode_text(image_, k);
 }
 

@@ -11,7 +11,7 @@
 
 #include "cli/console.h"
 #include "cli/exit_status.h"
-#include "cli/headless_window.h"
+#include "cli/table_session.h"
 #include "cli/series_ledger.h"
 #include "link/lpt/lpt_link.h"
 #include "link/lpt/system_io_port.h"
@@ -90,7 +90,7 @@ private:
 // capcode boxes that batch writing raises.
 class CommandLineMain final : public MainWindowAccess {
 public:
-    CommandLineMain(HeadlessWindow& window, const PagerImage& image);
+    CommandLineMain(TableSession& window, const PagerImage& image);
 
     void set_auto_increase(int k, bool on) { auto_increase_[static_cast<std::size_t>(k)] = on; }
 
@@ -104,7 +104,7 @@ public:
     void take_read_image(const PagerImage& image) override;
 
 private:
-    HeadlessWindow& window_;
+    TableSession& window_;
     PagerImage image_;
     std::array<bool, 2> auto_increase_{};
     std::array<std::string, 2> boxes_;

@@ -15,7 +15,7 @@
 #include "cli/page_command.h"
 #include "cli/set_edits.h"
 #include "cli/table_file_fit.h"
-#include "ui/link_kind.h"
+#include "link/link_kind.h"
 
 #ifndef PAGERPROG_VERSION
 #error "PAGERPROG_VERSION must name the program's version"

@@ -9,7 +9,7 @@
 #include <set>
 
 #include "cli/graceful_stop.h"
-#include "cli/headless_window.h"
+#include "cli/table_session.h"
 #include "files/file_identity.h"
 #include "gang/board_roster.h"
 #include "image/capcode.h"
@@ -341,10 +341,10 @@ PagerImage GangSession::image_for(const CapcodePair& capcodes) const {
 
 ExitStatus run_gang_command(const GangCommand& command, const GangParts& parts, Console& console) {
     ConsoleMessages messages(console);
-    HeadlessWindow window(messages);
+    TableSession window(messages);
     const OpenedTable opened = window.open(command.file);
     if (!opened.result.ok) {
-        console.complaint(command.file + ": " + opened.result.error.toStdString());
+        console.complaint(command.file + ": " + opened.result.error);
         return ExitStatus::Failed;
     }
     Records records(records_folder(QString::fromStdString(command.records_folder)),

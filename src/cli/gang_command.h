@@ -14,7 +14,7 @@
 #include "cli/series_ledger.h"
 #include "gang/qt_gang_boards.h"
 #include "link/usb/serial_port.h"
-#include "ui/link_kind.h"
+#include "link/link_kind.h"
 
 namespace pagerprog::cli {
 

@@ -19,10 +19,10 @@ struct Listed {
 // Opens the file in a window of its own, as the technician would.
 std::optional<Listed> list_file(const std::string& path, Console& console) {
     ConsoleMessages messages(console);
-    HeadlessWindow window(messages);
+    TableSession window(messages);
     Listed listed{window.open(path), {}};
     if (!listed.opened.result.ok) {
-        console.complaint(path + ": " + listed.opened.result.error.toStdString());
+        console.complaint(path + ": " + listed.opened.result.error);
         return std::nullopt;
     }
     listed.values = list_image(window.model(), listed.opened.as_stored);

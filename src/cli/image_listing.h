@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/headless_window.h"
+#include "cli/table_session.h"
 #include "image/image_differences.h"
 #include "image/pager_image.h"
 

@@ -2,7 +2,7 @@
 
 #include <QFileInfo>
 
-#include "cli/headless_window.h"
+#include "cli/table_session.h"
 #include "files/file_identity.h"
 #include "image/capcode.h"
 #include "paging/codewords.h"
@@ -109,11 +109,11 @@ ParsedPageOptions parse_page_options(const QCommandLineParser& parser) {
 
 ExitStatus run_page(const std::string& path, const PageOptions& options, Console& console) {
     ConsoleMessages messages(console);
-    HeadlessWindow window(messages);
+    TableSession window(messages);
     window.take_any_size(options.force);
     const OpenedTable opened = window.open(path);
     if (!opened.result.ok) {
-        console.complaint(path + ": " + opened.result.error.toStdString());
+        console.complaint(path + ": " + opened.result.error);
         return ExitStatus::Failed;
     }
     const PagerImage& image = opened.as_stored;

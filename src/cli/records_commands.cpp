@@ -7,7 +7,7 @@
 
 #include "cli/commands.h"
 #include "image/capcode.h"
-#include "ui/link_kind.h"
+#include "link/link_kind.h"
 
 namespace pagerprog::cli {
 

@@ -10,7 +10,7 @@
 #include "cli/series_ledger.h"
 #include "records/operation_records.h"
 #include "records/qt_records.h"
-#include "ui/form1_model.h"
+#include "model/form1_model.h"
 
 namespace pagerprog::cli {
 

@@ -141,7 +141,7 @@ ParsedEdit parse_edit(std::string_view option, std::string_view value) {
     return refused(shown + ": not an edit");
 }
 
-ExitStatus make_edit(HeadlessWindow& window, const Edit& edit, Console& console) {
+ExitStatus make_edit(TableSession& window, const Edit& edit, Console& console) {
     const std::string name = edit.control.empty() ? spacing_list_control(window.model()) : edit.control;
     if (name.empty()) {
         console.complaint(edit.option + ": the band chosen offers no channel spacing list");
@@ -160,7 +160,7 @@ ExitStatus make_edit(HeadlessWindow& window, const Edit& edit, Console& console)
                 console.complaint(edit.option + ": a check box is 1 (on) or 0 (off)");
                 return ExitStatus::Usage;
             }
-            made = window.choose(name, *state);
+            made = window.model().pick(name, *state);
             break;
         }
         case ControlKind::List: {
@@ -169,7 +169,7 @@ ExitStatus make_edit(HeadlessWindow& window, const Edit& edit, Console& console)
                 console.complaint(edit.option + ": the list offers " + entries_text(control));
                 return ExitStatus::Usage;
             }
-            made = window.choose(name, *position);
+            made = window.model().pick(name, *position);
             break;
         }
         case ControlKind::TextBox:
@@ -179,7 +179,7 @@ ExitStatus make_edit(HeadlessWindow& window, const Edit& edit, Console& console)
                                   std::to_string(control.max_length) + " characters");
                 return ExitStatus::Refused;
             }
-            made = window.type_into(name, edit.value);
+            made = window.model().enter(name, edit.value);
             break;
         case ControlKind::Label: break;
     }
@@ -189,11 +189,11 @@ ExitStatus make_edit(HeadlessWindow& window, const Edit& edit, Console& console)
 ExitStatus run_set(const std::string& path, const std::vector<Edit>& edits, Console& console) {
     ConsoleMessages shown(console);
     EditMessages messages(shown);
-    HeadlessWindow window(messages);
+    TableSession window(messages);
     if (QFileInfo::exists(QString::fromStdString(path))) {
         const OpenedTable opened = window.open(path);
         if (!opened.result.ok) {
-            console.complaint(path + ": " + opened.result.error.toStdString());
+            console.complaint(path + ": " + opened.result.error);
             return ExitStatus::Failed;
         }
     }
@@ -203,7 +203,7 @@ ExitStatus run_set(const std::string& path, const std::vector<Edit>& edits, Cons
     }
     const TableFileResult saved = window.save(path);
     if (!saved.ok) {
-        console.complaint(path + ": " + saved.error.toStdString());
+        console.complaint(path + ": " + saved.error);
         return ExitStatus::Failed;
     }
     return ExitStatus::Success;

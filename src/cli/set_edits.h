@@ -12,7 +12,7 @@
 
 #include "cli/console.h"
 #include "cli/exit_status.h"
-#include "cli/headless_window.h"
+#include "cli/table_session.h"
 
 namespace pagerprog::cli {
 
@@ -35,7 +35,7 @@ ParsedEdit parse_edit(std::string_view option, std::string_view value);
 // Makes one edit in the window. Usage: the value names no entry of the list
 // or no check box state; Refused: the window refused it (its message is shown),
 // does not offer the control now, or the entry is longer than its box takes.
-ExitStatus make_edit(HeadlessWindow& window, const Edit& edit, Console& console);
+ExitStatus make_edit(TableSession& window, const Edit& edit, Console& console);
 
 // `set`: opens `path` (or starts from the window's start-up image when there
 // is no such file), makes the edits in order and saves the file as the window

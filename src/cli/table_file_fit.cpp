@@ -5,7 +5,7 @@
 #include "files/file_kind.h"
 #include "files/regular_file.h"
 #include "image/pager_image.h"
-#include "ui/table_file.h"
+#include "tables/table_file.h"
 
 namespace pagerprog::cli {
 

@@ -69,4 +69,12 @@ public:
     virtual void set_pager_menu_enabled(bool enabled) = 0;
 };
 
+// The main window's once-a-second timer that drives the presence monitor.
+class MonitorTimer {
+public:
+    virtual ~MonitorTimer() = default;
+    virtual void start() = 0;
+    virtual void stop() = 0;
+};
+
 }  // namespace pagerprog

@@ -3,7 +3,6 @@
 // command line's unseen status line, benchmarks, fuzzing.
 
 #include "link/host.h"
-#include "link/usb/usb_link.h"
 
 namespace pagerprog {
 

@@ -10,7 +10,7 @@
 #include "files/safe_save.h"
 #include "records/log_file.h"
 #include "records/records_location.h"
-#include "ui/table_file.h"
+#include "tables/table_file.h"
 
 namespace pagerprog {
 

@@ -6,7 +6,7 @@
 
 #include "ui/face_font.h"
 #include "ui/form1_design.h"
-#include "ui/form1_model.h"
+#include "model/form1_model.h"
 
 namespace pagerprog {
 

@@ -3,7 +3,7 @@
 
 #include <QDialog>
 
-#include "ui/link_kind.h"
+#include "link/link_kind.h"
 
 class QLabel;
 

@@ -4,7 +4,7 @@
 #include <QKeyEvent>
 #include <QValidator>
 
-#include "ui/form1_model.h"
+#include "model/form1_model.h"
 
 namespace pagerprog {
 

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "link/usb/usb_link.h"
-#include "ui/file_dialogs.h"
+#include "model/file_dialogs.h"
 #include "ui/form1_design.h"
-#include "ui/form1_model.h"
+#include "model/form1_model.h"
 
 class QAction;
 class QMenu;

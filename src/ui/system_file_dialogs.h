@@ -3,7 +3,7 @@
 
 #include <QWidget>
 
-#include "ui/file_dialogs.h"
+#include "model/file_dialogs.h"
 
 namespace pagerprog {
 

@@ -21,7 +21,7 @@
 #include "paging/wav_file.h"
 #include "records/qt_records.h"
 #include "records/test_page_record.h"
-#include "ui/form1_model.h"
+#include "model/form1_model.h"
 #include "ui/menu_order.h"
 #include "ui/user_files.h"
 

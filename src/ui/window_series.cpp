@@ -10,7 +10,7 @@
 #include "operations/programming_flow.h"
 #include "records/qt_records.h"
 #include "records/records_location.h"
-#include "ui/form1_model.h"
+#include "model/form1_model.h"
 
 namespace pagerprog {
 

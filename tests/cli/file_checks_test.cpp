@@ -16,7 +16,7 @@
 #include <functional>
 #include <utility>
 
-#include "cli/headless_window.h"
+#include "cli/table_session.h"
 #include "cli_test_support.h"
 #include "link/silent_views.h"
 #include "image/default_image.h"
@@ -237,7 +237,7 @@ TEST(OpenedTableFile, IsCheckedOnTheBytesReadNotOnAnEarlierLook) {
     Files files;
     const std::string path = files.write("shrunk.tbl", QByteArray(10, '\x01')).toStdString();
     SilentMessages messages;
-    cli::HeadlessWindow window(messages);
+    cli::TableSession window(messages);
     window.take_any_size(false);
     const cli::OpenedTable refused = window.open(path);
     EXPECT_FALSE(refused.result.ok);

@@ -9,7 +9,7 @@
 #include "../ui/form1_fixture.h"
 
 #include "permissions_enforced.h"
-#include "ui/table_file.h"
+#include "tables/table_file.h"
 #include "disk_full.h"
 
 #include <QDir>

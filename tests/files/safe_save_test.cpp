@@ -32,7 +32,7 @@
 #include "files/removed_on_signal.h"
 #include "files/safe_save.h"
 #include "image/default_image.h"
-#include "ui/table_file.h"
+#include "tables/table_file.h"
 
 namespace pagerprog {
 namespace {
@@ -63,7 +63,7 @@ private:
 };
 
 TableFileResult save(const std::string& path) {
-    return write_table_file(QString::fromStdString(path), default_image(), 4, 1);
+    return write_table_file(path, default_image(), 4, 1);
 }
 
 mode_t lstat_kind(const std::string& path) {
@@ -116,7 +116,7 @@ TEST_P(NotARegularFile, IsNeverReplacedNorWaitedOn) {
     for (const std::string& target : {path, folder.path("link.tbl")}) {
         const TableFileResult saved = save(target);
         EXPECT_FALSE(saved.ok) << target;
-        EXPECT_NE(saved.error.toStdString().find(node.said), std::string::npos) << saved.error.toStdString();
+        EXPECT_NE(saved.error.find(node.said), std::string::npos) << saved.error;
         EXPECT_FALSE(check_can_save(target).ok) << target;
     }
     EXPECT_EQ(lstat_kind(path), node.kind) << "still the same node";
@@ -125,7 +125,7 @@ TEST_P(NotARegularFile, IsNeverReplacedNorWaitedOn) {
     // Opening one for reading must not wait for a writer that never comes.
     auto reading = std::async(std::launch::async, [&] {
         PagerImage image = default_image();
-        return read_table_file(QString::fromStdString(path), image);
+        return read_table_file(path, image);
     });
     if (reading.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
         // Frees the stuck reader so that the test can end.
@@ -134,7 +134,7 @@ TEST_P(NotARegularFile, IsNeverReplacedNorWaitedOn) {
     }
     const TableFileResult read = reading.get();
     EXPECT_FALSE(read.ok);
-    EXPECT_NE(read.error.toStdString().find(node.said), std::string::npos) << read.error.toStdString();
+    EXPECT_NE(read.error.find(node.said), std::string::npos) << read.error;
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, NotARegularFile, ::testing::ValuesIn(kNodes),
@@ -190,7 +190,7 @@ TEST_P(SymbolicLink, IsSavedThroughUnlessTheProtectedSymlinksRuleForbids) {
 
     const TableFileResult saved = save(link);
 
-    EXPECT_EQ(saved.ok, c.followed) << saved.error.toStdString();
+    EXPECT_EQ(saved.ok, c.followed) << saved.error;
     EXPECT_EQ(check_can_save(link).ok, c.followed);
     EXPECT_EQ(lstat_kind(link), static_cast<mode_t>(S_IFLNK)) << "the link stays a link";
     const QByteArray after = folder.read("target.tbl");
@@ -199,7 +199,7 @@ TEST_P(SymbolicLink, IsSavedThroughUnlessTheProtectedSymlinksRuleForbids) {
         EXPECT_EQ(static_cast<std::uint8_t>(after[76]), 4);
     } else {
         EXPECT_EQ(after, before);
-        EXPECT_NE(saved.error.toStdString().find("link owned by another user"), std::string::npos);
+        EXPECT_NE(saved.error.find("link owned by another user"), std::string::npos);
     }
 }
 

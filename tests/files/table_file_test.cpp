@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 
 #include "image/default_image.h"
-#include "ui/table_file.h"
+#include "tables/table_file.h"
 
 namespace pagerprog {
 namespace {
@@ -37,7 +37,7 @@ protected:
 TEST_F(TableFiles, SaveWritesImageBandAndMultiplierThenOpensTheImage) {
     PagerImage image = default_image();
     image[0x4B] = 0x5A;
-    ASSERT_TRUE(write_table_file(path("a.tbl"), image, 4, 1).ok);
+    ASSERT_TRUE(write_table_file(path("a.tbl").toStdString(), image, 4, 1).ok);
     const QByteArray bytes = contents(path("a.tbl"));
     ASSERT_EQ(bytes.size(), 78);
     EXPECT_EQ(bytes.left(76), QByteArray(reinterpret_cast<const char*>(image.bytes().data()), 76));
@@ -45,7 +45,7 @@ TEST_F(TableFiles, SaveWritesImageBandAndMultiplierThenOpensTheImage) {
     EXPECT_EQ(bytes[77], 1);
 
     PagerImage opened;
-    const TableFileResult r = read_table_file(path("a.tbl"), opened);
+    const TableFileResult r = read_table_file(path("a.tbl").toStdString(), opened);
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(r.bytes_read, 76);
     EXPECT_EQ(opened, image);
@@ -57,7 +57,7 @@ TEST_F(TableFiles, ShortEmptyAndLongFiles) {
         const QByteArray file = pattern(c.size, 7);
         put(path("x.tbl"), file);
         PagerImage image = default_image();
-        const TableFileResult r = read_table_file(path("x.tbl"), image);
+        const TableFileResult r = read_table_file(path("x.tbl").toStdString(), image);
         ASSERT_TRUE(r.ok) << c.size;
         EXPECT_EQ(r.bytes_read, c.image_bytes_taken);
         for (int i = 0; i < kImageSize; ++i) {
@@ -71,14 +71,14 @@ TEST_F(TableFiles, UnreadableFilesFailWithoutTouchingTheImage) {
     ASSERT_TRUE(QDir(dir.path()).mkdir("folder.tbl"));
     for (const QString& p : {path("missing.tbl"), path("folder.tbl")}) {
         PagerImage image = default_image();
-        EXPECT_FALSE(read_table_file(p, image).ok) << p.toStdString();
+        EXPECT_FALSE(read_table_file(p.toStdString(), image).ok) << p.toStdString();
         EXPECT_EQ(image, default_image());
     }
 }
 
 TEST_F(TableFiles, LongerOldFileIsReplacedByExactlyTheFormat) {
     put(path("old.tbl"), pattern(300, 1));
-    ASSERT_TRUE(write_table_file(path("old.tbl"), default_image(), 2, 3).ok);
+    ASSERT_TRUE(write_table_file(path("old.tbl").toStdString(), default_image(), 2, 3).ok);
     EXPECT_EQ(contents(path("old.tbl")).size(), 78);
 }
 
@@ -87,8 +87,8 @@ TEST_F(TableFiles, FailedSavesLeaveTheOldFileByteForByte) {
     put(path("keep.tbl"), old);
     ASSERT_TRUE(QDir(dir.path()).mkdir("a_folder.tbl"));
 
-    EXPECT_FALSE(write_table_file(path("no/such/dir/x.tbl"), default_image(), 4, 1).ok);
-    EXPECT_FALSE(write_table_file(path("a_folder.tbl"), default_image(), 4, 1).ok);
+    EXPECT_FALSE(write_table_file(path("no/such/dir/x.tbl").toStdString(), default_image(), 4, 1).ok);
+    EXPECT_FALSE(write_table_file(path("a_folder.tbl").toStdString(), default_image(), 4, 1).ok);
     EXPECT_TRUE(QFileInfo(path("a_folder.tbl")).isDir());
 
     // A disk that fills up half-way: the file size limit makes the write fail
@@ -99,7 +99,7 @@ TEST_F(TableFiles, FailedSavesLeaveTheOldFileByteForByte) {
     struct rlimit tight = saved;
     tight.rlim_cur = 20;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
-    const TableFileResult r = write_table_file(path("keep.tbl"), default_image(), 4, 1);
+    const TableFileResult r = write_table_file(path("keep.tbl").toStdString(), default_image(), 4, 1);
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
 

@@ -31,12 +31,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::istringstream in;
     cli::Console console(out, err, in, false, false);
     SilentMessages messages;
-    cli::HeadlessWindow window(messages);
+    cli::TableSession window(messages);
     if (cli::make_edit(window, *parsed.edit, console) != cli::ExitStatus::Success) return 0;
 
     const std::string path = fuzz::scratch_file("edited.tbl", nullptr, 0);
     if (!window.save(path).ok) std::abort();
-    cli::HeadlessWindow reopened(messages);
+    cli::TableSession reopened(messages);
     const cli::OpenedTable opened = reopened.open(path);
     if (!opened.result.ok || opened.as_stored != window.model().pager_image()) std::abort();
     return 0;

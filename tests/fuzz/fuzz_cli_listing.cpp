@@ -20,7 +20,7 @@ struct Listed {
 
 Listed listed(const std::string& path) {
     SilentMessages messages;
-    cli::HeadlessWindow window(messages);
+    cli::TableSession window(messages);
     const cli::OpenedTable opened = window.open(path);
     if (!opened.result.ok) std::abort();  // any 78 bytes are a table file
     return {opened.as_stored, cli::list_image(window.model(), opened.as_stored)};

@@ -15,7 +15,7 @@
 #include "cli/console.h"
 #include "fuzz_scratch_file.h"
 #include "image/default_image.h"
-#include "ui/table_file.h"
+#include "tables/table_file.h"
 
 using namespace pagerprog;
 
@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if ((options.contains(QLatin1String("--repeat")) || options.contains(QLatin1String("--rate"))) && size > 64) return 0;
 
     const std::string table = fuzz::scratch_file("pager.tbl", nullptr, 0);
-    if (!write_table_file(QString::fromStdString(table), default_image(), 4, 1).ok) std::abort();
+    if (!write_table_file(table, default_image(), 4, 1).ok) std::abort();
     const std::string folder = table.substr(0, table.rfind('/'));
     const std::string wav = folder + "/page.wav";
     ::unlink(wav.c_str());

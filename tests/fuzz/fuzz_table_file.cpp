@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "cli/headless_window.h"
+#include "cli/table_session.h"
 #include "fuzz_scratch_file.h"
 #include "link/silent_views.h"
 
@@ -15,7 +15,7 @@ using namespace pagerprog;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string path = fuzz::scratch_file("opened.tbl", data, size);
     SilentMessages messages;
-    cli::HeadlessWindow window(messages);
+    cli::TableSession window(messages);
     const cli::OpenedTable opened = window.open(path);
     if (!opened.result.ok) return 0;
     const std::size_t stored = std::min(size, static_cast<std::size_t>(kImageSize));

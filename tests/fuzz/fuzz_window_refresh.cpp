@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "cli/headless_window.h"
+#include "cli/table_session.h"
 #include "link/silent_views.h"
 
 using namespace pagerprog;
@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < size && i < static_cast<std::size_t>(kImageSize); ++i)
         image[static_cast<int>(i)] = data[i];
     SilentMessages messages;
-    cli::HeadlessWindow window(messages);
+    cli::TableSession window(messages);
     Form1Model& model = window.model();
     model.take_read_image(image);
     const PagerImage refreshed = model.pager_image();

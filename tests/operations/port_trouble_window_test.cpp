@@ -1,6 +1,6 @@
 // A port that cannot be opened, as the window tells it: the described warning
 // at start-up, then once why, and the reason in the status line's tool tip.
-#include "operations/programmer.h"
+#include "ui/programmer.h"
 #include "ui/form1_fixture.h"
 
 namespace pagerprog::test {

@@ -11,7 +11,7 @@
 #include "image/default_image.h"
 #include "lpt/lpt_test_host.h"
 #include "link/usb/port_list.h"
-#include "operations/programmer.h"
+#include "ui/programmer.h"
 #include "ui/form1_fixture.h"
 
 namespace pagerprog::test {

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "form1_fixture.h"
-#include "ui/form1_model.h"
+#include "model/form1_model.h"
 
 namespace pagerprog::test {
 namespace {

@@ -2,7 +2,7 @@
 // without hardware. It serves a new pseudo-terminal (or a given device) until
 // interrupted; start the programmer with --port and the printed path.
 
-#include "ui/start_up_image.h"
+#include "model/start_up_image.h"
 #include "usb_board_sim.h"
 
 #include <charconv>

@@ -16,14 +16,6 @@
 
 namespace pagerprog {
 
-// The main window's once-a-second timer that drives the presence monitor.
-class MonitorTimer {
-public:
-    virtual ~MonitorTimer() = default;
-    virtual void start() = 0;
-    virtual void stop() = 0;
-};
-
 // The parts of the program the link works with; all must outlive the link.
 struct UsbLinkHost {
     SerialPort& port;

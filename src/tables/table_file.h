@@ -1,10 +1,11 @@
 #pragma once
 // Table files (*.tbl): the 76 image bytes followed by the band position and
-// the band's multiplication factor, 78 bytes, no header.
+// the band's multiplication factor, 78 bytes, no header. Paths are the bytes
+// the system takes, whatever their encoding.
 
 #include <array>
 #include <cstdint>
-#include <QString>
+#include <string>
 
 #include "image/pager_image.h"
 
@@ -15,7 +16,7 @@ constexpr int kTableFileSize = kImageSize + 2;
 struct TableFileResult {
     bool ok = false;
     int bytes_read = 0;   // reading: how many image bytes the file supplied
-    QString error;        // why it failed, in the system's words
+    std::string error;    // why it failed, in the system's words
     std::int64_t file_size = 0;  // reading: the file's size as read (past 78 bytes: as opened)
 };
 
@@ -23,12 +24,12 @@ struct TableFileResult {
 // does not reach keep their values; the two trailing bytes are never read.
 // Only a regular file is read: a FIFO, a device or a directory is refused at
 // once, never waited on.
-TableFileResult read_table_file(const QString& path, PagerImage& image);
+TableFileResult read_table_file(const std::string& path, PagerImage& image);
 
 // Writes the 78 bytes atomically: the old file stays whole until the new one
 // is complete on disk. A writable file in a folder that is not is written in
 // place; what is not a regular file is never replaced (files/safe_save.h).
-TableFileResult write_table_file(const QString& path, const PagerImage& image, int band_position,
+TableFileResult write_table_file(const std::string& path, const PagerImage& image, int band_position,
                                  std::uint8_t pll_mutl);
 
 // The 78 bytes of a table file.
@@ -36,6 +37,6 @@ std::array<std::uint8_t, kTableFileSize> table_file_bytes(const PagerImage& imag
                                                          std::uint8_t pll_mutl);
 
 // The warning of a save that failed: the file and the system's reason.
-QString save_failure_text(const QString& path, const QString& why);
+std::string save_failure_text(const std::string& path, const std::string& why);
 
 }  // namespace pagerprog

@@ -1,6 +1,4 @@
-#include "ui/table_file.h"
-
-#include <QFile>
+#include "tables/table_file.h"
 
 #include <algorithm>
 
@@ -9,11 +7,11 @@
 
 namespace pagerprog {
 
-TableFileResult read_table_file(const QString& path, PagerImage& image) {
+TableFileResult read_table_file(const std::string& path, PagerImage& image) {
     // One byte past a table file's end is read too: the size the checks go
     // by is that of the bytes read, not of a look at the file before them.
-    const FileHead head = read_file_head(QFile::encodeName(path).toStdString(), kTableFileSize + 1);
-    if (!head.ok) return {false, 0, QString::fromStdString(head.error)};
+    const FileHead head = read_file_head(path, kTableFileSize + 1);
+    if (!head.ok) return {false, 0, head.error};
     const std::size_t image_bytes = std::min<std::size_t>(head.bytes.size(), kImageSize);
     for (std::size_t i = 0; i < image_bytes; ++i) image[static_cast<int>(i)] = head.bytes[i];
     return {true, static_cast<int>(image_bytes), {}, head.checked_size(kTableFileSize + 1)};
@@ -29,15 +27,15 @@ std::array<std::uint8_t, kTableFileSize> table_file_bytes(const PagerImage& imag
     return bytes;
 }
 
-TableFileResult write_table_file(const QString& path, const PagerImage& image, int band_position,
+TableFileResult write_table_file(const std::string& path, const PagerImage& image, int band_position,
                                  std::uint8_t pll_mutl) {
     const auto bytes = table_file_bytes(image, band_position, pll_mutl);
-    const SaveResult saved = save_file(QFile::encodeName(path).toStdString(), bytes);
-    return {saved.ok, 0, QString::fromStdString(saved.error)};
+    const SaveResult saved = save_file(path, bytes);
+    return {saved.ok, 0, saved.error};
 }
 
-QString save_failure_text(const QString& path, const QString& why) {
-    return QStringLiteral("%1 could not be saved: %2").arg(path, why);
+std::string save_failure_text(const std::string& path, const std::string& why) {
+    return path + " could not be saved: " + why;
 }
 
 }  // namespace pagerprog

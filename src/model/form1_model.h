@@ -27,8 +27,9 @@
 #include "image/pager_image.h"
 #include "link/host.h"
 #include "operations/programming_flow.h"
-#include "ui/file_dialogs.h"
-#include "ui/link_kind.h"
+#include "link/link_kind.h"
+#include "model/file_dialogs.h"
+#include "tables/table_file.h"
 
 namespace pagerprog {
 
@@ -116,6 +117,18 @@ public:
     void choose_page(Page page);
     void choose_mode(Mode mode);
 
+    // ---- the same, for a caller without a screen: each says whether the
+    // window took it, or refused it with a warning
+    // A whole entry into a text box, as typing it and leaving the box would make it.
+    bool enter(std::string_view box, std::string_view text);
+    // A check box clicked to `value`, or list position `value` picked.
+    bool pick(std::string_view name, int value);
+    // File ▸ Open with `path` chosen in the dialog.
+    bool open_table(const std::string& path);
+    // The 78 bytes Save writes, to `path`, leaving the window's own file as it is.
+    TableFileResult write_table(const std::string& path) const;
+    std::size_t warnings_shown() const { return warnings_shown_; }
+
     // ---- menu commands
     void pager_command(PendingOp op);
     void open_command();
@@ -202,6 +215,7 @@ private:
     void set_text(std::string_view name, std::string_view text);
     void set_visible(std::string_view name, bool visible);
     void notify(const Control& control);
+    void warn(std::string_view text);
     Form1Host& host() { return *host_; }
     void move_focus(std::string_view name) { host().move_focus(name); }
     void return_focus(std::string_view box);
@@ -235,8 +249,11 @@ private:
 
     // File commands.
     bool pending_entry_refused();
+    bool take_file_to_open(const std::string& chosen);
     bool choose_file_to_open();
     bool choose_file_to_save();
+    bool open_with(const std::function<bool()>& choose_file);
+    void open_default_table();
     void show_table_path_in_caption();
 
     LinkKind link_kind_;
@@ -260,6 +277,7 @@ private:
     std::string focused_;
     std::string returning_focus_;  // a box given the focus back after a refusal keeps its text
     std::string edited_box_;       // typing has changed its text since the last key release
+    std::size_t warnings_shown_ = 0;
 
     bool loading_controls_ = false;
     bool loading_image_ = false;

@@ -1,4 +1,4 @@
-#include "operations/programmer.h"
+#include "ui/programmer.h"
 
 #include "link/lpt/system_io_port.h"
 #include "link/qt_event_pump.h"

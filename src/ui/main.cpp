@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-#include "operations/programmer.h"
+#include "ui/programmer.h"
 #include "ui/form1.h"
 
 namespace {

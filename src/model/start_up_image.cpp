@@ -1,8 +1,8 @@
-#include "ui/start_up_image.h"
+#include "model/start_up_image.h"
 
 #include "link/silent_views.h"
-#include "ui/form1_model.h"
-#include "ui/link_kind.h"
+#include "model/form1_model.h"
+#include "link/link_kind.h"
 
 namespace pagerprog {
 

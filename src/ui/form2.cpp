@@ -1,4 +1,4 @@
-#include "operations/form2.h"
+#include "ui/form2.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

@@ -12,7 +12,7 @@
 #include "link/lpt/lpt_link.h"
 #include "link/usb/serial_port.h"
 #include "link/usb/usb_link.h"
-#include "operations/form2.h"
+#include "ui/form2.h"
 #include "operations/programming_flow.h"
 #include "ui/window_records.h"
 

@@ -1,0 +1,3 @@
+#pragma once
+#include "image/capcode.h"
+#include "ui/form1.h"

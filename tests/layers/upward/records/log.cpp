@@ -1,0 +1,3 @@
+#include "records/log_file.h"
+
+  #  include "ledger/capcode_ledger.h"
