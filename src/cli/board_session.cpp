@@ -9,7 +9,6 @@
 namespace pagerprog::cli {
 
 namespace {
-constexpr std::array<const char*, 2> kCapcodeNames = {"1st capcode", "2nd capcode"};
 
 // A batch's output names every capcode in one form, the seven digits the
 // window's boxes show after loading: the window's own labels keep what was
@@ -102,7 +101,7 @@ ExitStatus ProgrammingSession::write(int count) {
     if (count > 1) console_.result(std::to_string(written) + " of " + std::to_string(count) + " pagers written.");
     for (int k = 0; k < 2; ++k)
         if (main_.auto_increase(k))
-            console_.result(std::string("Next ") + kCapcodeNames[static_cast<std::size_t>(k)] + ": " +
+            console_.result("Next " + capcode_name(k) + ": " +
                             seven_digit(main_.capcode_box_text(k)));
     if (GracefulStop::requested()) return ExitStatus::Interrupted;
     return written == count ? ExitStatus::Success : last;
@@ -172,7 +171,7 @@ void ProgrammingSession::settle_pager(const CapcodeDeal& deal, bool passed) {
 // The label names the capcode about to be written, the one in its box.
 void ProgrammingSession::set_auto_label_text(int k, const std::string&) {
     const auto i = static_cast<std::size_t>(k);
-    if (labels_[i]) console_.result(std::string(kCapcodeNames[i]) + " : " + seven_digit(main_.capcode_box_text(k)));
+    if (labels_[i]) console_.result(capcode_name(static_cast<int>(i)) + " : " + seven_digit(main_.capcode_box_text(k)));
 }
 
 }  // namespace pagerprog::cli

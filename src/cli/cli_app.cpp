@@ -15,6 +15,7 @@
 #include "cli/page_command.h"
 #include "cli/set_edits.h"
 #include "cli/table_file_fit.h"
+#include "image/capcode.h"
 #include "link/link_kind.h"
 
 #ifndef PAGERPROG_VERSION
@@ -155,7 +156,8 @@ GangCommand gang_command_of(const Arguments& args) {
 std::int32_t capcode_of(const QString& value, const char* option) {
     bool ok = false;
     const long long capcode = value.toLongLong(&ok);
-    if (!ok || capcode < 0 || capcode > 2097151) throw UsageError{std::string(option) + " takes a capcode, 0 to 2097151"};
+    if (!ok || capcode < 0 || capcode > kCapcodeMaxEntry)
+        throw UsageError{std::string(option) + " takes a capcode, 0 to " + std::to_string(kCapcodeMaxEntry)};
     return static_cast<std::int32_t>(capcode);
 }
 

@@ -26,13 +26,12 @@ namespace {
 constexpr int kProgressTickMs = 100;
 // What a gang's pagers are called in the production log.
 constexpr const char* kLoggedGangPager = "gang pager";
-constexpr std::array<const char*, 2> kCapcodeNames = {"1st capcode", "2nd capcode"};
 
 // "1st capcode 1234, 2nd capcode 77", of the capcodes `named`.
 std::string capcodes_text(const CapcodePair& capcodes, std::array<bool, 2> named = {true, true}) {
     std::string text;
     for (std::size_t k = 0; k < 2; ++k)
-        if (named[k]) text += (text.empty() ? "" : ", ") + std::string(kCapcodeNames[k]) + " " + std::to_string(capcodes[k]);
+        if (named[k]) text += (text.empty() ? "" : ", ") + capcode_name(static_cast<int>(k)) + " " + std::to_string(capcodes[k]);
     return text;
 }
 
@@ -322,7 +321,7 @@ void GangSession::show_next_capcodes() {
     for (const CapcodePair& capcodes : dealer.orphaned())
         console_.result(capcodes_text(capcodes, rising) + " still to be written");
     for (std::size_t k = 0; k < 2; ++k)
-        if (rising[k]) console_.result(std::string("Next ") + kCapcodeNames[k] + ": " + std::to_string(dealer.next()[k]));
+        if (rising[k]) console_.result("Next " + capcode_name(static_cast<int>(k)) + ": " + std::to_string(dealer.next()[k]));
 }
 
 std::array<bool, 2> GangSession::rising() const {

@@ -8,18 +8,18 @@
 #include <array>
 
 #include "cli/series_ledger.h"
+#include "image/capcode.h"
 #include "ledger/ledger_store.h"
 
 namespace pagerprog::cli {
 
 namespace {
 
-constexpr std::array<const char*, 2> kCapcodeNames = {"1st capcode", "2nd capcode"};
 
 std::string capcodes_text(const SeriesCapcodes& capcodes) {
     std::string text;
     for (std::size_t k = 0; k < 2; ++k)
-        if (capcodes[k]) text += (text.empty() ? "" : ", ") + std::string(kCapcodeNames[k]) + " " + std::to_string(*capcodes[k]);
+        if (capcodes[k]) text += (text.empty() ? "" : ", ") + capcode_name(static_cast<int>(k)) + " " + std::to_string(*capcodes[k]);
     return text;
 }
 
@@ -48,7 +48,7 @@ void print_summaries(const std::vector<SeriesSummary>& all, Console& console) {
     for (const SeriesSummary& s : all) {
         std::string next;
         for (std::size_t k = 0; k < 2; ++k)
-            if (s.next[k]) next += (next.empty() ? "next " : ", next ") + std::string(kCapcodeNames[k]) + " " + std::to_string(*s.next[k]);
+            if (s.next[k]) next += (next.empty() ? "next " : ", next ") + capcode_name(static_cast<int>(k)) + " " + std::to_string(*s.next[k]);
         console.result("Series " + s.name + ": " + next + "; " + std::to_string(s.passed) + " passed, " +
                        std::to_string(s.failed) + " failed, " + std::to_string(s.unsettled) + " unsettled");
         for (const Dealing& d : s.unsettled_dealings)

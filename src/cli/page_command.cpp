@@ -77,7 +77,7 @@ ParsedPageOptions parse_page_options(const QCommandLineParser& parser) {
     }
     for (const QString& a : parser.values("address")) {
         const auto number = whole_number(a);
-        if (!number) return {std::nullopt, "--address takes a whole number (0 to 2097151)"};
+        if (!number) return {std::nullopt, "--address takes a whole number (0 to " + std::to_string(paging::kMaxAddress) + ")"};
         o.addresses.push_back(*number);
     }
     if (parser.isSet("function")) {

@@ -13,7 +13,6 @@ namespace pagerprog::cli {
 
 namespace {
 
-constexpr std::array<const char*, 2> kCapcodeNames = {"1st capcode", "2nd capcode"};
 
 std::string file_name(const std::string& path) { return QFileInfo(QString::fromStdString(path)).fileName().toStdString(); }
 
@@ -79,7 +78,7 @@ std::unique_ptr<SeriesLedger> open_write_series(const std::string& records, cons
         if (!dealer.run().rising[i]) continue;
         store_capcode(main.working_image(), k, std::min(first[i], kCapcodeMaxEntry));
         main.set_capcode_box_text(k, capcode_text(main.working_image(), k));
-        console.result(std::string("Continuing the series of ") + dealer.run().series + ": " + kCapcodeNames[i] + " " +
+        console.result(std::string("Continuing the series of ") + dealer.run().series + ": " + capcode_name(static_cast<int>(i)) + " " +
                        main.capcode_box_text(k));
     }
     return series;

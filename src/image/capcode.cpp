@@ -45,7 +45,9 @@ EntryResult enter_capcode(PagerImage& image, int k, std::string_view text) {
 }
 
 std::string capcode_limit_warning(int k) {
-    return "Capcode " + std::to_string(k + 1) + " > 2097151 so can not be increase!";
+    return "Capcode " + std::to_string(k + 1) + " > " + std::to_string(kCapcodeMaxEntry) + " so can not be increase!";
 }
+
+std::string capcode_name(int k) { return std::string(kCapcodeOrdinals.at(static_cast<std::size_t>(k))) + " capcode"; }
 
 }  // namespace pagerprog

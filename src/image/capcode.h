@@ -2,6 +2,7 @@
 // Capcodes: four paging addresses, 23 bits each, with an enable flag in the
 // top bit of their first byte.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -15,6 +16,11 @@ constexpr int kCapcodeCount = 4;
 constexpr std::int32_t kCapcodeMaxEntry = 2097151;  // 21 bits: what a box accepts
 
 constexpr int capcode_base(int k) { return 0x08 + 4 * k; }
+
+// The capcodes in the window's words, capcode 0 first.
+inline constexpr std::array<std::string_view, kCapcodeCount> kCapcodeOrdinals = {"1st", "2nd", "3rd", "4th"};
+// "1st capcode": how the records, the series and the ledger name capcode k.
+std::string capcode_name(int k);
 
 // Stores value (0..2097151) as capcode k, keeping its enable flag.
 void store_capcode(PagerImage& image, int k, std::int32_t value);

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "image/capcode.h"
+
 namespace pagerprog::paging {
 
 inline constexpr std::uint32_t kSyncCodeword = 0x7CD215D8;
@@ -13,7 +15,7 @@ inline constexpr std::uint32_t kIdleCodeword = 0x7A89C197;
 
 // Addresses are 21 bits: 18 in the address codeword, the lowest 3 in the
 // frame that carries it.
-inline constexpr std::uint32_t kMaxAddress = 2097151;
+inline constexpr std::uint32_t kMaxAddress = kCapcodeMaxEntry;
 inline constexpr int kFramesPerBatch = 8;
 inline constexpr int kCodewordsPerBatch = 2 * kFramesPerBatch;  // after the sync codeword
 inline constexpr int kMessageBits = 20;

@@ -29,7 +29,6 @@ namespace pagerprog {
 
 namespace {
 
-constexpr std::array<const char*, kCapcodeCount> kOrdinal = {"1st", "2nd", "3rd", "4th"};
 
 QString qt_text(const std::string& text) { return QString::fromStdString(text); }
 
@@ -76,7 +75,7 @@ void TestPageDialog::build() {
     auto* pick = new QGroupBox(QStringLiteral("Capcodes to page"), this);
     auto* pick_layout = new QVBoxLayout(pick);
     for (const int k : paging::enabled_capcodes(image_)) {
-        auto* box = new QCheckBox(QString::fromLatin1(kOrdinal[static_cast<std::size_t>(k)]) +
+        auto* box = new QCheckBox(QString::fromLatin1(kCapcodeOrdinals[static_cast<std::size_t>(k)]) +
                                       QStringLiteral(" Capcode ") + qt_text(capcode_text(image_, k)),
                                   pick);
         box->setObjectName(QStringLiteral("chkPage(%1)").arg(k));

@@ -25,7 +25,6 @@ std::string table_file_name(const Form1Model& model) {
 }
 
 constexpr std::array<const char*, 2> kAutoIncreaseBoxes = {"optAuto1", "optAuto2"};
-constexpr std::array<const char*, 2> kCapcodeNames = {"1st capcode", "2nd capcode"};
 
 }  // namespace
 
@@ -104,7 +103,7 @@ std::string WindowRecords::capcode_ledger_text() const {
         for (const SeriesSummary& s : all) {
             text += "\nSeries " + s.name + ":";
             for (std::size_t k = 0; k < 2; ++k)
-                if (s.next[k]) text += std::string(" next ") + kCapcodeNames[k] + " " + std::to_string(*s.next[k]) + ";";
+                if (s.next[k]) text += " next " + capcode_name(static_cast<int>(k)) + " " + std::to_string(*s.next[k]) + ";";
             text += " " + std::to_string(s.passed) + " passed, " + std::to_string(s.failed) + " failed, " +
                     std::to_string(s.unsettled) + " unsettled";
             for (const Dealing& d : s.unsettled_dealings)

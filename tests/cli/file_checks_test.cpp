@@ -241,7 +241,7 @@ TEST(OpenedTableFile, IsCheckedOnTheBytesReadNotOnAnEarlierLook) {
     window.take_any_size(false);
     const cli::OpenedTable refused = window.open(path);
     EXPECT_FALSE(refused.result.ok);
-    EXPECT_EQ(refused.result.error.toStdString(),
+    EXPECT_EQ(refused.result.error,
               "holds 10 bytes, not a table file of 76 to 78 bytes (--force takes it all the same)");
     window.take_any_size(true);
     EXPECT_TRUE(window.open(path).result.ok) << "--force takes it";
