@@ -1,6 +1,11 @@
 #pragma once
-// An open file descriptor, closed on every way out of the scope that opened it.
+// An open file descriptor, closed on every way out of the scope that opened
+// it, and writing all of a buffer to one.
 
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
 #include <utility>
 
 #include "files/system_calls.h"
@@ -31,5 +36,10 @@ public:
 private:
     int fd_ = -1;
 };
+
+// Writes every byte, going on after an interruption or a short write. Gives
+// the system's reason when the file takes no more (a write of nothing is a
+// full disk).
+std::optional<std::string> write_all(int fd, std::span<const std::uint8_t> bytes);
 
 }  // namespace pagerprog

@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "files/file_identity.h"
+#include "files/descriptor.h"
 #include "files/file_kind.h"
 #include "files/regular_file.h"
 
@@ -15,17 +16,6 @@ namespace {
 constexpr int kStandardOutput = 1;
 
 std::string reason_now() { return system_reason(errno); }
-
-std::optional<std::string> write_all(int fd, std::span<const std::uint8_t> bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const long n = system_calls().write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return system_reason(n < 0 ? errno : ENOSPC);
-        done += static_cast<std::size_t>(n);
-    }
-    return std::nullopt;
-}
 
 std::optional<std::string> refusal_of_contents(const WritePlace& place, const OutputRules& rules) {
     if (rules.force || !place.existing || !S_ISREG(place.existing->mode) || !rules.holds_ours) return std::nullopt;

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <utility>
 
+#include "files/descriptor.h"
 #include "files/file_kind.h"
 
 namespace pagerprog {
@@ -47,17 +48,6 @@ void remove_stale_temporaries(const std::string& folder) {
             system_calls().unlink((folder + "/" + entry->d_name).c_str());
     }
     ::closedir(dir);
-}
-
-std::optional<std::string> write_all(int fd, std::span<const std::uint8_t> bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const long n = system_calls().write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return system_reason(n < 0 ? errno : ENOSPC);
-        done += static_cast<std::size_t>(n);
-    }
-    return std::nullopt;
 }
 
 // The rename is only on the disk once the folder is; a file system that

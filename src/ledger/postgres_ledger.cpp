@@ -5,33 +5,16 @@
 #include <cstdlib>
 #include <memory>
 
+#include "ledger/ledger_schema.h"
 #include "records/records_location.h"
 
 namespace pagerprog {
 
 namespace {
 
-constexpr int kSchemaVersion = 1;
 // Any number all stations agree on: it serialises the first creation of the tables.
 constexpr const char* kSchemaLock = "SELECT pg_advisory_xact_lock(2097151)";
 constexpr const char* kUniqueViolation = "23505";
-
-constexpr const char* kSchema = R"(
-CREATE TABLE IF NOT EXISTS ledger_meta(key TEXT PRIMARY KEY, value TEXT NOT NULL);
-INSERT INTO ledger_meta VALUES('schema_version', '1') ON CONFLICT DO NOTHING;
-CREATE TABLE IF NOT EXISTS dealings(
-  id BIGSERIAL PRIMARY KEY,
-  series TEXT NOT NULL, capcode1 INTEGER, capcode2 INTEGER, state TEXT NOT NULL,
-  station TEXT NOT NULL, port TEXT NOT NULL, table_file TEXT NOT NULL, serial TEXT NOT NULL,
-  reserved_at TEXT NOT NULL, settled_at TEXT NOT NULL DEFAULT '');
-CREATE UNIQUE INDEX IF NOT EXISTS held_capcode1 ON dealings(series, capcode1) WHERE state IN ('reserved', 'passed');
-CREATE UNIQUE INDEX IF NOT EXISTS held_capcode2 ON dealings(series, capcode2) WHERE state IN ('reserved', 'passed');
-CREATE UNIQUE INDEX IF NOT EXISTS held_serial ON dealings(series, serial)
-  WHERE serial <> '' AND state IN ('reserved', 'passed');
-)";
-
-constexpr const char* kColumns =
-    "id, series, capcode1, capcode2, state, station, port, table_file, serial, reserved_at, settled_at";
 
 using Result = std::unique_ptr<PGresult, decltype(&PQclear)>;
 
@@ -122,14 +105,14 @@ void PostgresLedger::create_tables() {
     run(c, "BEGIN");
     if (Result locked = run(c, kSchemaLock); !succeeded(locked)) fail(locked);
     // libpq runs several statements in one call only without parameters.
-    if (Result made = Result(PQexec(c, kSchema), &PQclear); !succeeded(made)) {
+    if (Result made = Result(PQexec(c, ledger_schema::tables("BIGSERIAL PRIMARY KEY").c_str()), &PQclear); !succeeded(made)) {
         run(c, "ROLLBACK");
         fail(made);
     }
     Result version = run(c, "SELECT value FROM ledger_meta WHERE key = 'schema_version'");
     run(c, "COMMIT");
     const int found = succeeded(version) && PQntuples(version.get()) == 1 ? std::atoi(PQgetvalue(version.get(), 0, 0)) : 0;
-    if (found > kSchemaVersion)
+    if (found > ledger_schema::kVersion)
         throw LedgerError("capcode ledger " + where() + ": written by a later version of the program (ledger version " +
                           std::to_string(found) + ")");
 }
@@ -166,7 +149,7 @@ Reservation PostgresLedger::reserve(const Dealing& dealing, bool supersede) {
         throw LedgerError("capcode ledger " + where() + ": cannot reserve: " + why);
     };
     const Parameters held_by = Parameters().text(dealing.series).capcode(dealing.capcodes[0]).capcode(dealing.capcodes[1]).text(dealing.serial);
-    const std::string holder_sql = std::string("SELECT ") + kColumns +
+    const std::string holder_sql = std::string("SELECT ") + ledger_schema::kColumns +
                                    " FROM dealings WHERE series = $1 AND state IN ('reserved', 'passed') AND "
                                    "(capcode1 = $2 OR capcode2 = $3 OR (serial <> '' AND serial = $4)) ORDER BY id LIMIT 1";
     if (Result begun = run(c, "BEGIN"); !succeeded(begun)) fail(begun);
@@ -225,7 +208,7 @@ bool PostgresLedger::settle(std::int64_t id, DealingState state) {
 }
 
 std::vector<Dealing> PostgresLedger::dealings(const std::string& series) const {
-    Result selected = run(connection(), std::string("SELECT ") + kColumns + " FROM dealings WHERE $1 = '' OR series = $1 ORDER BY id",
+    Result selected = run(connection(), std::string("SELECT ") + ledger_schema::kColumns + " FROM dealings WHERE $1 = '' OR series = $1 ORDER BY id",
                           Parameters().text(series));
     if (!succeeded(selected))
         throw LedgerError("capcode ledger " + where() + ": cannot be read: " + PQresultErrorMessage(selected.get()));

@@ -4,31 +4,15 @@
 
 #include <cstdlib>
 
+#include "ledger/ledger_schema.h"
+
 namespace pagerprog {
 
 namespace {
 
-constexpr int kSchemaVersion = 1;
 // Another process holding the write lock (the window, a gang) waits this
 // long at most before the dealing gives up.
 constexpr int kBusyTimeoutMs = 15000;
-
-constexpr const char* kSchema = R"(
-CREATE TABLE IF NOT EXISTS ledger_meta(key TEXT PRIMARY KEY, value TEXT NOT NULL);
-INSERT OR IGNORE INTO ledger_meta VALUES('schema_version', '1');
-CREATE TABLE IF NOT EXISTS dealings(
-  id INTEGER PRIMARY KEY AUTOINCREMENT,
-  series TEXT NOT NULL, capcode1 INTEGER, capcode2 INTEGER, state TEXT NOT NULL,
-  station TEXT NOT NULL, port TEXT NOT NULL, table_file TEXT NOT NULL, serial TEXT NOT NULL,
-  reserved_at TEXT NOT NULL, settled_at TEXT NOT NULL DEFAULT '');
-CREATE UNIQUE INDEX IF NOT EXISTS held_capcode1 ON dealings(series, capcode1) WHERE state IN ('reserved', 'passed');
-CREATE UNIQUE INDEX IF NOT EXISTS held_capcode2 ON dealings(series, capcode2) WHERE state IN ('reserved', 'passed');
-CREATE UNIQUE INDEX IF NOT EXISTS held_serial ON dealings(series, serial)
-  WHERE serial <> '' AND state IN ('reserved', 'passed');
-)";
-
-constexpr const char* kColumns =
-    "id, series, capcode1, capcode2, state, station, port, table_file, serial, reserved_at, settled_at";
 
 // One prepared statement, finalized however its scope is left.
 class Statement {
@@ -100,12 +84,12 @@ SqliteLedger::SqliteLedger(const std::string& path) : path_(path) {
     execute("PRAGMA journal_mode=WAL");
     execute("PRAGMA synchronous=FULL");
     execute("BEGIN IMMEDIATE");
-    execute(kSchema);
+    execute(ledger_schema::tables("INTEGER PRIMARY KEY AUTOINCREMENT").c_str());
     Statement version(db_, "SELECT value FROM ledger_meta WHERE key = 'schema_version'");
     if (!version.prepared() || version.step() != SQLITE_ROW) fail("cannot read its version");
     const int found = std::atoi(version.text(0).c_str());
     execute("COMMIT");
-    if (found > kSchemaVersion)
+    if (found > ledger_schema::kVersion)
         throw LedgerError(path_ + ": written by a later version of the program (ledger version " +
                           std::to_string(found) + ")");
 }
@@ -130,7 +114,7 @@ Reservation SqliteLedger::reserve(const Dealing& dealing, bool supersede) {
         superseded.bind(1, ledger_time_now()).bind(2, dealing.series).bind(3, dealing.capcodes[0]).bind(4, dealing.capcodes[1]);
         if (!superseded.prepared() || superseded.step() != SQLITE_DONE) fail("cannot be written");
     }
-    Statement held(db_, std::string("SELECT ") + kColumns +
+    Statement held(db_, std::string("SELECT ") + ledger_schema::kColumns +
                             " FROM dealings WHERE series = ?1 AND state IN ('reserved', 'passed') AND "
                             "(capcode1 = ?2 OR capcode2 = ?3 OR (serial <> '' AND serial = ?4)) ORDER BY id LIMIT 1");
     held.bind(1, dealing.series).bind(2, dealing.capcodes[0]).bind(3, dealing.capcodes[1]).bind(4, dealing.serial);
@@ -158,7 +142,7 @@ bool SqliteLedger::settle(std::int64_t id, DealingState state) {
 }
 
 std::vector<Dealing> SqliteLedger::dealings(const std::string& series) const {
-    Statement select(db_, std::string("SELECT ") + kColumns + " FROM dealings WHERE ?1 = '' OR series = ?1 ORDER BY id");
+    Statement select(db_, std::string("SELECT ") + ledger_schema::kColumns + " FROM dealings WHERE ?1 = '' OR series = ?1 ORDER BY id");
     select.bind(1, series);
     if (!select.prepared()) fail("cannot be read");
     std::vector<Dealing> all;

@@ -6,6 +6,7 @@
 // are tested in written_files_test.cpp on Linux.
 
 #include "fault_layer.h"
+#include "scratch_folder.h"
 #include "files/appended_file.h"
 #include "files/safe_save.h"
 #include "files/system_calls.h"
@@ -27,33 +28,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // A folder of the test's own, removed with everything in it.
-class Scratch {
+class Scratch : public ScratchFolder {
 public:
-    Scratch() : folder_(fs::temp_directory_path() / ("pagerprog-win32-" + std::to_string(std::random_device{}()))) {
-        fs::create_directories(folder_);
-    }
-    ~Scratch() {
-        std::error_code ignored;
-        for (const auto& e : fs::directory_iterator(folder_, ignored))
-            SetFileAttributesA(e.path().string().c_str(), FILE_ATTRIBUTE_NORMAL);
-        fs::remove_all(folder_, ignored);
-    }
-    std::string path(const std::string& name) const { return (folder_ / name).string(); }
-    void put(const std::string& name, const std::string& text) const {
-        std::ofstream(path(name), std::ios::binary) << text;
-    }
-    std::string read(const std::string& name) const {
-        std::ifstream file(path(name), std::ios::binary);
-        return {std::istreambuf_iterator<char>(file), {}};
-    }
-    std::set<std::string> entries() const {
-        std::set<std::string> names;
-        for (const auto& e : fs::directory_iterator(folder_)) names.insert(e.path().filename().string());
-        return names;
-    }
-
-private:
-    fs::path folder_;
+    Scratch() : ScratchFolder("pagerprog-win32-") {}
 };
 
 std::vector<std::uint8_t> bytes_of(const std::string& text) { return {text.begin(), text.end()}; }

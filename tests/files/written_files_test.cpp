@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "fault_layer.h"
+#include "scratch_folder.h"
 #include "files/appended_file.h"
 #include "files/file_identity.h"
 #include "files/output_file.h"
@@ -35,34 +36,10 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-class Scratch {
+// A folder of the test's own, removed with everything in it.
+class Scratch : public ScratchFolder {
 public:
-    Scratch() {
-        char name[] = "/tmp/pagerprog-written-XXXXXX";
-        folder_ = ::mkdtemp(name);
-    }
-    ~Scratch() {
-        std::error_code ignored;
-        fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(folder_, ignored);
-    }
-    std::string path(const std::string& name) const { return folder_ + "/" + name; }
-    const std::string& folder() const { return folder_; }
-    void put(const std::string& name, const std::string& text) const {
-        std::ofstream(path(name), std::ios::binary) << text;
-    }
-    std::string read(const std::string& name) const {
-        std::ifstream file(path(name), std::ios::binary);
-        return {std::istreambuf_iterator<char>(file), {}};
-    }
-    std::set<std::string> entries() const {
-        std::set<std::string> names;
-        for (const auto& e : fs::directory_iterator(folder_)) names.insert(e.path().filename().string());
-        return names;
-    }
-
-private:
-    std::string folder_;
+    Scratch() : ScratchFolder("pagerprog-written-") {}
 };
 
 Bytes bytes_of(const std::string& text) { return Bytes(text.begin(), text.end()); }

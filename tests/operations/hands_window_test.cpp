@@ -8,6 +8,7 @@
 #include <QMessageBox>
 
 #include "programming_fixture.h"
+#include "fixed_ports.h"
 #include "records/log_reader.h"
 #include "ui/window_records.h"
 
@@ -107,15 +108,6 @@ TEST_F(VerifyDetails, ARecordsFolderNothingCanShowIsToldWithItsPath) {
 }
 
 // ---------------------------------------------------------------- a port that does not open, traced
-
-class FixedPorts final : public SerialPortList {
-public:
-    explicit FixedPorts(std::vector<std::string> names) : names_(std::move(names)) {}
-    std::vector<std::string> port_names() override { return names_; }
-
-private:
-    std::vector<std::string> names_;
-};
 
 TEST_F(Form1Test, AWireTraceKeepsThePortsNameAndReason) {
     const std::string gone = file_path("ttyGONE");

@@ -2,18 +2,10 @@
 // at start-up, then once why, and the reason in the status line's tool tip.
 #include "ui/programmer.h"
 #include "ui/form1_fixture.h"
+#include "fixed_ports.h"
 
 namespace pagerprog::test {
 namespace {
-
-class FixedPorts final : public SerialPortList {
-public:
-    explicit FixedPorts(std::vector<std::string> names) : names_(std::move(names)) {}
-    std::vector<std::string> port_names() override { return names_; }
-
-private:
-    std::vector<std::string> names_;
-};
 
 TEST_F(Form1Test, APortThatDoesNotOpenIsNamedAfterTheWarningAndInTheStatusTip) {
     const std::string gone = file_path("ttyGONE");
