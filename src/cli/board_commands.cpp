@@ -10,6 +10,7 @@
 #include "link/usb/traced_serial_port.h"
 #include "records/wire_trace_file.h"
 #include "ui/link_kind.h"
+#include "ui/native_file_name.h"
 
 namespace pagerprog::cli {
 
@@ -93,7 +94,7 @@ private:
 
 // Why the image read could not be saved, in the words shown; nothing when it was.
 std::optional<std::string> save_read_image(const std::string& path, const PagerImage& image, const Form1Model& window) {
-    const TableFileResult saved = write_table_file(QString::fromStdString(path), image, window.band(), window.pll_mutl());
+    const TableFileResult saved = write_table_file(text_of_native_name(path), image, window.band(), window.pll_mutl());
     if (saved.ok) return std::nullopt;
     return path + ": " + saved.error.toStdString();
 }

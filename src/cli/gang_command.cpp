@@ -1,7 +1,5 @@
 #include "cli/gang_command.h"
 
-#include <QFileInfo>
-
 #include <algorithm>
 #include <deque>
 #include <exception>
@@ -10,6 +8,7 @@
 
 #include "cli/graceful_stop.h"
 #include "cli/headless_window.h"
+#include "cli/records_commands.h"
 #include "files/file_identity.h"
 #include "gang/board_roster.h"
 #include "image/capcode.h"
@@ -347,9 +346,8 @@ ExitStatus run_gang_command(const GangCommand& command, const GangParts& parts, 
         console.complaint(command.file + ": " + opened.result.error.toStdString());
         return ExitStatus::Failed;
     }
-    Records records(records_folder(QString::fromStdString(command.records_folder)),
-                    [&console](const std::string& why) { console.trouble(why); });
-    const std::string table_file = QFileInfo(QString::fromStdString(command.file)).fileName().toStdString();
+    Records records = command_records({command.records_folder}, console);
+    const std::string table_file = table_file_name(command.file);
 
     std::unique_ptr<SeriesLedger> series;
     if (command.continue_series || command.auto_increase[0] || command.auto_increase[1]) {

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "cli/table_file_fit.h"
+#include "ui/native_file_name.h"
 #include "ui/start_up_image.h"
 
 namespace pagerprog::cli {
@@ -24,7 +25,7 @@ std::optional<std::string> HeadlessWindow::choose_file_to_save(const std::string
 
 OpenedTable HeadlessWindow::open(const std::string& path) {
     OpenedTable opened{{}, model_.pager_image()};
-    opened.result = read_table_file(QString::fromStdString(path), opened.as_stored);
+    opened.result = read_table_file(text_of_native_name(path), opened.as_stored);
     if (!opened.result.ok) return opened;
     // What was read is what is checked: a file changed since the command
     // first looked at it is refused here, not programmed with the
@@ -70,7 +71,7 @@ bool HeadlessWindow::choose(std::string_view control, int value) {
 }
 
 TableFileResult HeadlessWindow::save(const std::string& path) const {
-    return write_table_file(QString::fromStdString(path), model_.pager_image(), model_.band(), model_.pll_mutl());
+    return write_table_file(text_of_native_name(path), model_.pager_image(), model_.band(), model_.pll_mutl());
 }
 
 }  // namespace pagerprog::cli

@@ -1,6 +1,7 @@
 #include "cli/records_commands.h"
 
-#include <QFileInfo>
+#include <filesystem>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -8,6 +9,7 @@
 #include "cli/commands.h"
 #include "image/capcode.h"
 #include "ui/link_kind.h"
+#include "ui/native_file_name.h"
 
 namespace pagerprog::cli {
 
@@ -15,13 +17,11 @@ namespace {
 
 constexpr std::array<const char*, 2> kCapcodeNames = {"1st capcode", "2nd capcode"};
 
-std::string file_name(const std::string& path) { return QFileInfo(QString::fromStdString(path)).fileName().toStdString(); }
-
 // Lines of the log that could not be read are named, never silently dropped.
 LogReading naming_skipped(LogReading log, const Records& records, Console& console) {
     if (!log.error.empty()) console.trouble(log.error);
     for (const SkippedLine& skipped : log.skipped)
-        console.trouble(records.log_path().toStdString() + " line " + std::to_string(skipped.line) +
+        console.trouble(native_name_of_text(records.log_path()) + " line " + std::to_string(skipped.line) +
                         " skipped: " + skipped.why);
     return log;
 }
@@ -53,8 +53,10 @@ QJsonObject entry_json(const LogRecord& r) {
 
 }  // namespace
 
+std::string table_file_name(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
 Records command_records(const RecordsOptions& options, Console& console) {
-    return Records(records_folder(QString::fromStdString(options.folder)),
+    return Records(records_folder(text_of_native_name(options.folder)),
                    [&console](const std::string& why) { console.trouble(why); });
 }
 
@@ -62,7 +64,7 @@ std::unique_ptr<SeriesLedger> open_write_series(const std::string& records, cons
                                                 const SeriesOptions& options, CommandLineMain& main, Console& console,
                                                 ExitStatus& status) {
     SeriesRun run;
-    run.table_file = file_name(file);
+    run.table_file = table_file_name(file);
     run.series = series_name(options, run.table_file);
     run.first = {capcode_value(main.working_image(), 0), capcode_value(main.working_image(), 1)};
     run.rising = {main.auto_increase(0), main.auto_increase(1)};
@@ -88,7 +90,7 @@ std::unique_ptr<SeriesLedger> open_write_series(const std::string& records, cons
 RecordedPlace recorded_place(const Board& board, const std::string& file, const Form1Model& window) {
     return {kBuildLinkKind == LinkKind::Usb ? "USB" : "LPT",
             [&board] { return board.port(); },
-            [name = file_name(file)] { return name; },
+            [name = table_file_name(file)] { return name; },
             [&window] { return SynthSettings{window.band(), window.channel_khz(), window.pll_mutl(), {}}; }};
 }
 

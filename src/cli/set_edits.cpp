@@ -8,6 +8,7 @@
 #include "frequency/bands.h"
 #include "image/field_map.h"
 #include "image/number_text.h"
+#include "ui/native_file_name.h"
 
 namespace pagerprog::cli {
 
@@ -190,7 +191,7 @@ ExitStatus run_set(const std::string& path, const std::vector<Edit>& edits, Cons
     ConsoleMessages shown(console);
     EditMessages messages(shown);
     HeadlessWindow window(messages);
-    if (QFileInfo::exists(QString::fromStdString(path))) {
+    if (QFileInfo::exists(text_of_native_name(path))) {
         const OpenedTable opened = window.open(path);
         if (!opened.result.ok) {
             console.complaint(path + ": " + opened.result.error.toStdString());

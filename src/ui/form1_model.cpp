@@ -20,6 +20,7 @@
 #include "image/field_map.h"
 #include "image/logo.h"
 #include "image/password.h"
+#include "ui/native_file_name.h"
 #include "ui/table_file.h"
 
 namespace pagerprog {
@@ -636,7 +637,7 @@ void Form1Model::open_command() {
         host().let_events_run();
         if (!choose_file_to_open()) return;
     }
-    if (!read_table_file(QString::fromStdString(table_path_), image_).ok) return;
+    if (!read_table_file(text_of_native_name(table_path_), image_).ok) return;
     // The refresh shows the spacing list of the band it finds again; hidden
     // before a read that failed, the list would stay away in band 4.
     if (!quiet_file_op_) set_visible("cboChannel", false);
@@ -647,7 +648,7 @@ void Form1Model::open_command() {
 void Form1Model::save_as_command() {
     if (pending_entry_refused()) return;
     if (!quiet_file_op_ && !choose_file_to_save()) return;
-    const QString path = QString::fromStdString(table_path_);
+    const QString path = text_of_native_name(table_path_);
     const TableFileResult saved = write_table_file(path, image_, band(), pll_mutl_);
     if (!saved.ok) {
         // Settings that were not written must never look saved.

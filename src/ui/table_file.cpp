@@ -6,13 +6,14 @@
 
 #include "files/regular_file.h"
 #include "files/safe_save.h"
+#include "ui/native_file_name.h"
 
 namespace pagerprog {
 
 TableFileResult read_table_file(const QString& path, PagerImage& image) {
     // One byte past a table file's end is read too: the size the checks go
     // by is that of the bytes read, not of a look at the file before them.
-    const FileHead head = read_file_head(QFile::encodeName(path).toStdString(), kTableFileSize + 1);
+    const FileHead head = read_file_head(native_name_of_text(path), kTableFileSize + 1);
     if (!head.ok) return {false, 0, QString::fromStdString(head.error)};
     const std::size_t image_bytes = std::min<std::size_t>(head.bytes.size(), kImageSize);
     for (std::size_t i = 0; i < image_bytes; ++i) image[static_cast<int>(i)] = head.bytes[i];
@@ -32,7 +33,7 @@ std::array<std::uint8_t, kTableFileSize> table_file_bytes(const PagerImage& imag
 TableFileResult write_table_file(const QString& path, const PagerImage& image, int band_position,
                                  std::uint8_t pll_mutl) {
     const auto bytes = table_file_bytes(image, band_position, pll_mutl);
-    const SaveResult saved = save_file(QFile::encodeName(path).toStdString(), bytes);
+    const SaveResult saved = save_file(native_name_of_text(path), bytes);
     return {saved.ok, 0, QString::fromStdString(saved.error)};
 }
 
