@@ -10,6 +10,7 @@
 #include "cli/headless_window.h"
 #include "cli/records_commands.h"
 #include "files/file_identity.h"
+#include "files/write_place.h"
 #include "gang/board_roster.h"
 #include "image/capcode.h"
 #include "link/usb/qt_serial_port_list.h"
@@ -347,7 +348,7 @@ ExitStatus run_gang_command(const GangCommand& command, const GangParts& parts, 
         return ExitStatus::Failed;
     }
     Records records = command_records({command.records_folder}, console);
-    const std::string table_file = table_file_name(command.file);
+    const std::string table_file = name_of(command.file);
 
     std::unique_ptr<SeriesLedger> series;
     if (command.continue_series || command.auto_increase[0] || command.auto_increase[1]) {

@@ -3,6 +3,7 @@
 #include "cli/headless_window.h"
 #include "cli/records_commands.h"
 #include "files/file_identity.h"
+#include "files/write_place.h"
 #include "image/capcode.h"
 #include "paging/codewords.h"
 #include "paging/wav_file.h"
@@ -43,7 +44,7 @@ void log_page(const std::string& path, const PagerImage& image, const paging::Te
               const std::string& result, const std::string& outcome, const std::string& folder, Console& console) {
     Records records = command_records({folder}, console);
     LogRecord record = test_page_record(image, request, result, outcome);
-    record.table_file = table_file_name(path);
+    record.table_file = name_of(path);
     records.log(record);
 }
 

@@ -1,12 +1,11 @@
 #include "cli/records_commands.h"
 
-#include <filesystem>
-
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include "cli/commands.h"
+#include "files/write_place.h"
 #include "image/capcode.h"
 #include "ui/link_kind.h"
 #include "ui/native_file_name.h"
@@ -53,8 +52,6 @@ QJsonObject entry_json(const LogRecord& r) {
 
 }  // namespace
 
-std::string table_file_name(const std::string& path) { return std::filesystem::path(path).filename().string(); }
-
 Records command_records(const RecordsOptions& options, Console& console) {
     return Records(records_folder(text_of_native_name(options.folder)),
                    [&console](const std::string& why) { console.trouble(why); });
@@ -64,7 +61,7 @@ std::unique_ptr<SeriesLedger> open_write_series(const std::string& records, cons
                                                 const SeriesOptions& options, CommandLineMain& main, Console& console,
                                                 ExitStatus& status) {
     SeriesRun run;
-    run.table_file = table_file_name(file);
+    run.table_file = name_of(file);
     run.series = series_name(options, run.table_file);
     run.first = {capcode_value(main.working_image(), 0), capcode_value(main.working_image(), 1)};
     run.rising = {main.auto_increase(0), main.auto_increase(1)};
@@ -90,7 +87,7 @@ std::unique_ptr<SeriesLedger> open_write_series(const std::string& records, cons
 RecordedPlace recorded_place(const Board& board, const std::string& file, const Form1Model& window) {
     return {kBuildLinkKind == LinkKind::Usb ? "USB" : "LPT",
             [&board] { return board.port(); },
-            [name = table_file_name(file)] { return name; },
+            [name = name_of(file)] { return name; },
             [&window] { return SynthSettings{window.band(), window.channel_khz(), window.pll_mutl(), {}}; }};
 }
 

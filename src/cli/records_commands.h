@@ -26,10 +26,6 @@ std::unique_ptr<SeriesLedger> open_write_series(const std::string& records, cons
                                                 const SeriesOptions& options, CommandLineMain& main, Console& console,
                                                 ExitStatus& status);
 
-// The table file's name without its folder, as the records name it; its
-// bytes as given, whatever they are.
-std::string table_file_name(const std::string& path);
-
 RecordedPlace recorded_place(const Board& board, const std::string& file, const Form1Model& window);
 
 }  // namespace pagerprog::cli

@@ -1,14 +1,12 @@
 #include "cli/set_edits.h"
 
-#include <QFileInfo>
-
 #include <algorithm>
 #include <cctype>
 
+#include "files/file_identity.h"
 #include "frequency/bands.h"
 #include "image/field_map.h"
 #include "image/number_text.h"
-#include "ui/native_file_name.h"
 
 namespace pagerprog::cli {
 
@@ -191,7 +189,7 @@ ExitStatus run_set(const std::string& path, const std::vector<Edit>& edits, Cons
     ConsoleMessages shown(console);
     EditMessages messages(shown);
     HeadlessWindow window(messages);
-    if (QFileInfo::exists(text_of_native_name(path))) {
+    if (identity_of(path)) {
         const OpenedTable opened = window.open(path);
         if (!opened.result.ok) {
             console.complaint(path + ": " + opened.result.error.toStdString());

@@ -57,25 +57,30 @@ protected:
     Files plain;
     std::string folder = files.std_path("");
     std::string in_folder(const std::string& name) const { return folder + "/" + name; }
-    // The 78 bytes `set` makes of the same edits under a name Qt keeps intact.
-    QByteArray set_under_plain_name(const std::vector<std::string>& edits) {
-        InProcess terminal;
-        std::vector<std::string> arguments{"set", plain.std_path("plain.tbl")};
-        arguments.insert(arguments.end(), edits.begin(), edits.end());
-        EXPECT_EQ(run_with_argv(terminal, arguments), 0) << terminal.err.str();
+    // The 78 bytes `set` makes of the same edits, one command after the
+    // other, under a name Qt keeps intact.
+    QByteArray set_under_plain_name(const std::vector<std::vector<std::string>>& commands) {
+        for (const std::vector<std::string>& edits : commands) {
+            InProcess terminal;
+            std::vector<std::string> arguments{"set", plain.std_path("plain.tbl")};
+            arguments.insert(arguments.end(), edits.begin(), edits.end());
+            EXPECT_EQ(run_with_argv(terminal, arguments), 0) << terminal.err.str();
+        }
         return plain.read("plain.tbl");
     }
 };
 
+// The second `set` edits the file the first one made: it finds it there.
 TEST_F(NonUtf8Names, SetAndShowUseTheNamedFileOnly) {
     const std::string table = in_folder("\xff.tbl");
-    InProcess set;
-    ASSERT_EQ(run_with_argv(set, {"set", table, "--capcode", "1=1234"}), 0) << set.err.str();
+    InProcess made, edited;
+    ASSERT_EQ(run_with_argv(made, {"set", table, "--capcode", "1=1234", "--band", "0"}), 0) << made.err.str();
+    ASSERT_EQ(run_with_argv(edited, {"set", table, "--capcode", "2=555"}), 0) << edited.err.str();
 
     EXPECT_EQ(names_in(folder), std::set<std::string>{"\xff.tbl"});
     const QByteArray written = bytes_of(table);
     EXPECT_EQ(written.size(), 78);
-    EXPECT_EQ(written, set_under_plain_name({"--capcode", "1=1234"}));
+    EXPECT_EQ(written, set_under_plain_name({{"--capcode", "1=1234", "--band", "0"}, {"--capcode", "2=555"}}));
 
     InProcess show;
     ASSERT_EQ(run_with_argv(show, {"show", table}), 0) << show.err.str();
@@ -142,7 +147,7 @@ TEST_F(NonUtf8Names, TheProgramTakesItsArgvBytes) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
 
     EXPECT_EQ(names_in(folder), std::set<std::string>{"\xff\x80.tbl"});
-    EXPECT_EQ(bytes_of(table), set_under_plain_name({"--capcode", "1=77"}));
+    EXPECT_EQ(bytes_of(table), set_under_plain_name({{"--capcode", "1=77"}}));
 }
 
 // The escape itself, pinned with literal bytes: every byte of invalid UTF-8
