@@ -10,8 +10,8 @@
 #include "files/safe_save.h"
 #include "records/log_file.h"
 #include "records/records_location.h"
-#include "ui/table_file.h"
 #include "ui/native_file_name.h"
+#include "ui/table_file.h"
 
 namespace pagerprog {
 
