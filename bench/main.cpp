@@ -136,10 +136,25 @@ std::string program_from(int argc, char** argv) {
     return PAGERPROG_EXE;
 }
 
+// `--startup-only`: the start-up figures alone, to take them several times
+// in a row without the minutes of the other figures.
+bool startup_only(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]) == "--startup-only")
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::string program = program_from(argc, argv);
+    if (startup_only(argc, argv)) {
+        QCoreApplication app(argc, argv);
+        print_startup_figure(program);
+        return 0;
+    }
     try {
         // Before anything starts a thread: the board's process is forked.
         const SerialWire wire(kProgrammingMs);

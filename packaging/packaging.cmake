@@ -71,8 +71,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION "electronics")
 # their metrics; without them the tab captions are clipped).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-liberation")
-# Play on the test page loads ALSA when it is used; without it the rest works
-# and Play says to install it.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libasound2")
+# Play on the test page loads ALSA when it is used, and a capcode ledger in
+# PostgreSQL loads libpq when it is opened (dpkg-shlibdeps sees neither);
+# without them the rest works and each says what to install.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libasound2, libpq5")
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/package_tools.cmake)
 include(CPack)

@@ -9,6 +9,7 @@
 #include "link/usb/qt_serial_port_list.h"
 #include "link/usb/traced_serial_port.h"
 #include "records/wire_trace_file.h"
+#include "files/qt_native_file_name.h"
 #include "link/link_kind.h"
 
 namespace pagerprog::cli {

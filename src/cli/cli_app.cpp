@@ -15,6 +15,7 @@
 #include "cli/page_command.h"
 #include "cli/set_edits.h"
 #include "cli/table_file_fit.h"
+#include "files/qt_native_file_name.h"
 #include "image/capcode.h"
 #include "link/link_kind.h"
 
@@ -69,7 +70,9 @@ constexpr OptionSpec kSeries{"series", "The capcode series to deal from (without
 constexpr OptionSpec kScan{"scan", "Read each pager's serial number (a barcode scanner types it, ending with Enter) "
                                    "before its write, and keep it with its capcodes.", nullptr};
 
-std::string text(const QString& s) { return s.toStdString(); }
+// Every value as the bytes it was given: a file name is opened as named,
+// and text is UTF-8 as before.
+std::string text(const QString& s) { return native_name_of_text(s); }
 
 Format format_of(const Arguments& args) { return args.parser.isSet("json") ? Format::Json : Format::Text; }
 
@@ -342,6 +345,18 @@ int usage(Console& console, const std::string& what, const char* command) {
 }
 
 }  // namespace
+
+QStringList command_line_arguments(int argc, char** argv) {
+#ifdef _WIN32
+    // Windows hands Qt the command line as wide text; argv is a lossy copy.
+    static_cast<void>(argc), static_cast<void>(argv);
+    return QCoreApplication::arguments();
+#else
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments.append(text_of_native_name(argv[i]));
+    return arguments;
+#endif
+}
 
 int run_cli(const QStringList& arguments, Console& console) {
     const QString first = arguments.value(1);

@@ -1,7 +1,5 @@
 #include "cli/gang_command.h"
 
-#include <QFileInfo>
-
 #include <algorithm>
 #include <deque>
 #include <exception>
@@ -9,8 +7,10 @@
 #include <set>
 
 #include "cli/graceful_stop.h"
+#include "cli/records_commands.h"
 #include "cli/table_session.h"
 #include "files/file_identity.h"
+#include "files/write_place.h"
 #include "gang/board_roster.h"
 #include "image/capcode.h"
 #include "link/usb/qt_serial_port_list.h"
@@ -346,9 +346,8 @@ ExitStatus run_gang_command(const GangCommand& command, const GangParts& parts, 
         console.complaint(command.file + ": " + opened.result.error);
         return ExitStatus::Failed;
     }
-    Records records(records_folder(QString::fromStdString(command.records_folder)),
-                    [&console](const std::string& why) { console.trouble(why); });
-    const std::string table_file = QFileInfo(QString::fromStdString(command.file)).fileName().toStdString();
+    Records records = command_records({command.records_folder}, console);
+    const std::string table_file = name_of(command.file);
 
     std::unique_ptr<SeriesLedger> series;
     if (command.continue_series || command.auto_increase[0] || command.auto_increase[1]) {

@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
     pagerprog::cli::Console console(std::cout, std::cerr, std::cin, isatty(STDERR_FILENO) == 1,
                                     isatty(STDIN_FILENO) == 1);
     try {
-        const int status = pagerprog::cli::run_cli(QCoreApplication::arguments(), console);
+        const int status = pagerprog::cli::run_cli(pagerprog::cli::command_line_arguments(argc, argv), console);
         // A series stopped by Ctrl-C has settled its pagers; now it ends as the
         // signal would have ended it, temporary files taken away.
         pagerprog::cli::GracefulStop::end_as_signalled();

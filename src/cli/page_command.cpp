@@ -2,13 +2,16 @@
 
 #include <QFileInfo>
 
+#include "cli/records_commands.h"
 #include "cli/table_session.h"
 #include "files/file_identity.h"
+#include "files/write_place.h"
 #include "image/capcode.h"
 #include "paging/codewords.h"
 #include "paging/wav_file.h"
 #include "records/qt_records.h"
 #include "records/test_page_record.h"
+#include "files/qt_native_file_name.h"
 
 namespace pagerprog::cli {
 
@@ -41,9 +44,9 @@ std::optional<paging::Polarity> polarity_named(const QString& name) {
 
 void log_page(const std::string& path, const PagerImage& image, const paging::TestPageRequest& request,
               const std::string& result, const std::string& outcome, const std::string& folder, Console& console) {
-    Records records(records_folder(QString::fromStdString(folder)), [&console](const std::string& why) { console.trouble(why); });
+    Records records = command_records({folder}, console);
     LogRecord record = test_page_record(image, request, result, outcome);
-    record.table_file = QFileInfo(QString::fromStdString(path)).fileName().toStdString();
+    record.table_file = name_of(path);
     records.log(record);
 }
 
@@ -69,7 +72,7 @@ ParsedPageOptions parse_page_options(const QCommandLineParser& parser) {
     // As the window's dialog does: "u" is the pager's U.
     o.message = parser.value("message").toUpper().toStdString();
     o.force = parser.isSet("force");
-    o.output = parser.value("output").toStdString();
+    o.output = native_name_of_text(parser.value("output"));
     for (const QString& k : parser.values("capcode")) {
         const auto number = number_in(k, 1, kCapcodeCount);
         if (!number) return {std::nullopt, "--capcode takes 1, 2, 3 or 4"};

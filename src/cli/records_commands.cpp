@@ -1,12 +1,13 @@
 #include "cli/records_commands.h"
 
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include "cli/commands.h"
+#include "files/write_place.h"
 #include "image/capcode.h"
+#include "files/qt_native_file_name.h"
 #include "link/link_kind.h"
 
 namespace pagerprog::cli {
@@ -14,13 +15,11 @@ namespace pagerprog::cli {
 namespace {
 
 
-std::string file_name(const std::string& path) { return QFileInfo(QString::fromStdString(path)).fileName().toStdString(); }
-
 // Lines of the log that could not be read are named, never silently dropped.
 LogReading naming_skipped(LogReading log, const Records& records, Console& console) {
     if (!log.error.empty()) console.trouble(log.error);
     for (const SkippedLine& skipped : log.skipped)
-        console.trouble(records.log_path().toStdString() + " line " + std::to_string(skipped.line) +
+        console.trouble(native_name_of_text(records.log_path()) + " line " + std::to_string(skipped.line) +
                         " skipped: " + skipped.why);
     return log;
 }
@@ -53,7 +52,7 @@ QJsonObject entry_json(const LogRecord& r) {
 }  // namespace
 
 Records command_records(const RecordsOptions& options, Console& console) {
-    return Records(records_folder(QString::fromStdString(options.folder)),
+    return Records(records_folder(text_of_native_name(options.folder)),
                    [&console](const std::string& why) { console.trouble(why); });
 }
 
@@ -61,7 +60,7 @@ std::unique_ptr<SeriesLedger> open_write_series(const std::string& records, cons
                                                 const SeriesOptions& options, CommandLineMain& main, Console& console,
                                                 ExitStatus& status) {
     SeriesRun run;
-    run.table_file = file_name(file);
+    run.table_file = name_of(file);
     run.series = series_name(options, run.table_file);
     run.first = {capcode_value(main.working_image(), 0), capcode_value(main.working_image(), 1)};
     run.rising = {main.auto_increase(0), main.auto_increase(1)};
@@ -87,7 +86,7 @@ std::unique_ptr<SeriesLedger> open_write_series(const std::string& records, cons
 RecordedPlace recorded_place(const Board& board, const std::string& file, const Form1Model& window) {
     return {kBuildLinkKind == LinkKind::Usb ? "USB" : "LPT",
             [&board] { return board.port(); },
-            [name = file_name(file)] { return name; },
+            [name = name_of(file)] { return name; },
             [&window] { return SynthSettings{window.band(), window.channel_khz(), window.pll_mutl(), {}}; }};
 }
 

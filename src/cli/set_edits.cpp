@@ -1,10 +1,9 @@
 #include "cli/set_edits.h"
 
-#include <QFileInfo>
-
 #include <algorithm>
 #include <cctype>
 
+#include "files/file_identity.h"
 #include "frequency/bands.h"
 #include "image/field_map.h"
 #include "image/number_text.h"
@@ -190,7 +189,7 @@ ExitStatus run_set(const std::string& path, const std::vector<Edit>& edits, Cons
     ConsoleMessages shown(console);
     EditMessages messages(shown);
     TableSession window(messages);
-    if (QFileInfo::exists(QString::fromStdString(path))) {
+    if (identity_of(path)) {
         const OpenedTable opened = window.open(path);
         if (!opened.result.ok) {
             console.complaint(path + ": " + opened.result.error);

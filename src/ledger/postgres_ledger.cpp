@@ -3,8 +3,11 @@
 #include <libpq-fe.h>
 
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <mutex>
 
+#include "files/shared_library.h"
 #include "ledger/ledger_schema.h"
 #include "records/records_location.h"
 
@@ -15,6 +18,62 @@ namespace {
 // Any number all stations agree on: it serialises the first creation of the tables.
 constexpr const char* kSchemaLock = "SELECT pg_advisory_xact_lock(2097151)";
 constexpr const char* kUniqueViolation = "23505";
+
+}  // namespace
+
+// The libpq calls the ledger makes, found in the client library when the
+// first PostgreSQL ledger of the run is opened: a bench that keeps its
+// ledger in SQLite never maps libpq (nor the TLS, Kerberos and LDAP
+// libraries it brings) into the window.
+struct PostgresLedger::Client {
+    decltype(&::PQclear) PQclear = nullptr;
+    decltype(&::PQcmdTuples) PQcmdTuples = nullptr;
+    decltype(&::PQconnectdb) PQconnectdb = nullptr;
+    decltype(&::PQerrorMessage) PQerrorMessage = nullptr;
+    decltype(&::PQexec) PQexec = nullptr;
+    decltype(&::PQexecParams) PQexecParams = nullptr;
+    decltype(&::PQfinish) PQfinish = nullptr;
+    decltype(&::PQgetisnull) PQgetisnull = nullptr;
+    decltype(&::PQgetvalue) PQgetvalue = nullptr;
+    decltype(&::PQntuples) PQntuples = nullptr;
+    decltype(&::PQreset) PQreset = nullptr;
+    decltype(&::PQresultErrorField) PQresultErrorField = nullptr;
+    decltype(&::PQresultErrorMessage) PQresultErrorMessage = nullptr;
+    decltype(&::PQresultStatus) PQresultStatus = nullptr;
+    decltype(&::PQsetNoticeProcessor) PQsetNoticeProcessor = nullptr;
+    decltype(&::PQstatus) PQstatus = nullptr;
+};
+
+namespace {
+
+using Client = PostgresLedger::Client;
+
+std::optional<Client> load_client(const std::string& file_name) {
+    const SharedLibrary library(file_name);
+    Client pq;
+    if (library.find("PQclear", pq.PQclear) && library.find("PQcmdTuples", pq.PQcmdTuples) &&
+        library.find("PQconnectdb", pq.PQconnectdb) && library.find("PQerrorMessage", pq.PQerrorMessage) &&
+        library.find("PQexec", pq.PQexec) && library.find("PQexecParams", pq.PQexecParams) &&
+        library.find("PQfinish", pq.PQfinish) && library.find("PQgetisnull", pq.PQgetisnull) &&
+        library.find("PQgetvalue", pq.PQgetvalue) && library.find("PQntuples", pq.PQntuples) &&
+        library.find("PQreset", pq.PQreset) && library.find("PQresultErrorField", pq.PQresultErrorField) &&
+        library.find("PQresultErrorMessage", pq.PQresultErrorMessage) &&
+        library.find("PQresultStatus", pq.PQresultStatus) &&
+        library.find("PQsetNoticeProcessor", pq.PQsetNoticeProcessor) && library.find("PQstatus", pq.PQstatus))
+        return pq;
+    return std::nullopt;
+}
+
+// Each client library is loaded once in a run, whichever thread opens the
+// first ledger; nothing when it is missing (or lacks a call).
+const Client* client_of(const std::string& file_name) {
+    static std::mutex guard;
+    static std::map<std::string, std::optional<Client>> loaded;
+    const std::lock_guard<std::mutex> lock(guard);
+    auto found = loaded.find(file_name);
+    if (found == loaded.end()) found = loaded.emplace(file_name, load_client(file_name)).first;
+    return found->second ? &*found->second : nullptr;
+}
 
 using Result = std::unique_ptr<PGresult, decltype(&PQclear)>;
 
@@ -43,10 +102,10 @@ private:
     std::vector<bool> null_;
 };
 
-Result run(pg_conn* c, const std::string& sql, const Parameters& parameters = {}) {
+Result run(const Client& pq, pg_conn* c, const std::string& sql, const Parameters& parameters = {}) {
     const std::vector<const char*> values = parameters.pointers();
-    return Result(PQexecParams(c, sql.c_str(), parameters.size(), nullptr, values.data(), nullptr, nullptr, 0),
-                  &PQclear);
+    return Result(pq.PQexecParams(c, sql.c_str(), parameters.size(), nullptr, values.data(), nullptr, nullptr, 0),
+                  pq.PQclear);
 }
 
 // The server's notices ("relation ... already exists, skipping" on every
@@ -54,27 +113,27 @@ Result run(pg_conn* c, const std::string& sql, const Parameters& parameters = {}
 // the results and are reported from there.
 void ignore_notice(void*, const char*) {}
 
-bool succeeded(const Result& r) {
-    const ExecStatusType status = PQresultStatus(r.get());
+bool succeeded(const Client& pq, const Result& r) {
+    const ExecStatusType status = pq.PQresultStatus(r.get());
     return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
 }
 
-bool unique_violation(const Result& r) {
-    const char* state = PQresultErrorField(r.get(), PG_DIAG_SQLSTATE);
+bool unique_violation(const Client& pq, const Result& r) {
+    const char* state = pq.PQresultErrorField(r.get(), PG_DIAG_SQLSTATE);
     return state && std::string(state) == kUniqueViolation;
 }
 
-std::optional<std::int32_t> capcode_at(const PGresult* r, int row, int column) {
-    if (PQgetisnull(r, row, column)) return std::nullopt;
-    return static_cast<std::int32_t>(std::atol(PQgetvalue(r, row, column)));
+std::optional<std::int32_t> capcode_at(const Client& pq, const PGresult* r, int row, int column) {
+    if (pq.PQgetisnull(r, row, column)) return std::nullopt;
+    return static_cast<std::int32_t>(std::atol(pq.PQgetvalue(r, row, column)));
 }
 
-Dealing dealing_at(const PGresult* r, int row) {
-    const auto text = [&](int column) { return std::string(PQgetvalue(r, row, column)); };
+Dealing dealing_at(const Client& pq, const PGresult* r, int row) {
+    const auto text = [&](int column) { return std::string(pq.PQgetvalue(r, row, column)); };
     Dealing d;
-    d.id = std::atoll(PQgetvalue(r, row, 0));
+    d.id = std::atoll(pq.PQgetvalue(r, row, 0));
     d.series = text(1);
-    d.capcodes = {capcode_at(r, row, 2), capcode_at(r, row, 3)};
+    d.capcodes = {capcode_at(pq, r, row, 2), capcode_at(pq, r, row, 3)};
     d.state = state_of_word(text(4)).value_or(DealingState::Reserved);
     d.station = text(5);
     d.port = text(6);
@@ -85,14 +144,22 @@ Dealing dealing_at(const PGresult* r, int row) {
     return d;
 }
 
+// Loaded (at the first ledger of the run), or why the ledger cannot be had.
+const Client& loaded_client(const std::string& file_name, const std::string& where) {
+    if (const Client* pq = client_of(file_name)) return *pq;
+    throw LedgerError("capcode ledger " + where + ": a ledger in PostgreSQL needs its client library " + file_name +
+                      ": install the package libpq5 (sudo apt install libpq5)");
+}
+
 }  // namespace
 
-PostgresLedger::PostgresLedger(std::string url) : url_(std::move(url)) {
+PostgresLedger::PostgresLedger(std::string url, const std::string& client_library)
+    : url_(std::move(url)), pq_(loaded_client(client_library, where())) {
     try {
         create_tables();
     } catch (const LedgerError&) {
         // No destructor runs for a ledger that could not be made.
-        PQfinish(connection_);
+        pq_.PQfinish(connection_);
         throw;
     }
 }
@@ -100,41 +167,41 @@ PostgresLedger::PostgresLedger(std::string url) : url_(std::move(url)) {
 void PostgresLedger::create_tables() {
     pg_conn* c = connection();
     const auto fail = [&](const Result& r) {
-        throw LedgerError("capcode ledger " + where() + ": cannot create its tables: " + PQresultErrorMessage(r.get()));
+        throw LedgerError("capcode ledger " + where() + ": cannot create its tables: " + pq_.PQresultErrorMessage(r.get()));
     };
-    run(c, "BEGIN");
-    if (Result locked = run(c, kSchemaLock); !succeeded(locked)) fail(locked);
+    run(pq_, c, "BEGIN");
+    if (Result locked = run(pq_, c, kSchemaLock); !succeeded(pq_, locked)) fail(locked);
     // libpq runs several statements in one call only without parameters.
-    if (Result made = Result(PQexec(c, ledger_schema::tables("BIGSERIAL PRIMARY KEY").c_str()), &PQclear); !succeeded(made)) {
-        run(c, "ROLLBACK");
+    if (Result made = Result(pq_.PQexec(c, ledger_schema::tables("BIGSERIAL PRIMARY KEY").c_str()), pq_.PQclear); !succeeded(pq_, made)) {
+        run(pq_, c, "ROLLBACK");
         fail(made);
     }
-    Result version = run(c, "SELECT value FROM ledger_meta WHERE key = 'schema_version'");
-    run(c, "COMMIT");
-    const int found = succeeded(version) && PQntuples(version.get()) == 1 ? std::atoi(PQgetvalue(version.get(), 0, 0)) : 0;
+    Result version = run(pq_, c, "SELECT value FROM ledger_meta WHERE key = 'schema_version'");
+    run(pq_, c, "COMMIT");
+    const int found = succeeded(pq_, version) && pq_.PQntuples(version.get()) == 1 ? std::atoi(pq_.PQgetvalue(version.get(), 0, 0)) : 0;
     if (found > ledger_schema::kVersion)
         throw LedgerError("capcode ledger " + where() + ": written by a later version of the program (ledger version " +
                           std::to_string(found) + ")");
 }
 
 PostgresLedger::~PostgresLedger() {
-    if (connection_) PQfinish(connection_);
+    if (connection_) pq_.PQfinish(connection_);
 }
 
 std::string PostgresLedger::where() const { return without_password(url_); }
 
 pg_conn* PostgresLedger::connection() const {
-    if (connection_ && PQstatus(connection_) == CONNECTION_OK) return connection_;
+    if (connection_ && pq_.PQstatus(connection_) == CONNECTION_OK) return connection_;
     if (connection_)
-        PQreset(connection_);
+        pq_.PQreset(connection_);
     else {
-        connection_ = PQconnectdb(url_.c_str());
+        connection_ = pq_.PQconnectdb(url_.c_str());
         // Kept by the connection across PQreset.
-        PQsetNoticeProcessor(connection_, &ignore_notice, nullptr);
+        pq_.PQsetNoticeProcessor(connection_, &ignore_notice, nullptr);
     }
-    if (PQstatus(connection_) == CONNECTION_OK) return connection_;
+    if (pq_.PQstatus(connection_) == CONNECTION_OK) return connection_;
     // libpq's message names the host and port, never the password.
-    std::string why = PQerrorMessage(connection_);
+    std::string why = pq_.PQerrorMessage(connection_);
     while (!why.empty() && (why.back() == '\n' || why.back() == ' ')) why.pop_back();
     throw LedgerError("lost the connection to the capcode ledger " + where() + ": " + why);
 }
@@ -143,49 +210,49 @@ Reservation PostgresLedger::reserve(const Dealing& dealing, bool supersede) {
     write_waiting_settlements();
     pg_conn* c = connection();
     const auto fail = [&](const Result& r) {
-        std::string why = PQresultErrorMessage(r.get());
-        run(c, "ROLLBACK");
-        if (PQstatus(c) != CONNECTION_OK) why = "the connection dropped";
+        std::string why = pq_.PQresultErrorMessage(r.get());
+        run(pq_, c, "ROLLBACK");
+        if (pq_.PQstatus(c) != CONNECTION_OK) why = "the connection dropped";
         throw LedgerError("capcode ledger " + where() + ": cannot reserve: " + why);
     };
     const Parameters held_by = Parameters().text(dealing.series).capcode(dealing.capcodes[0]).capcode(dealing.capcodes[1]).text(dealing.serial);
     const std::string holder_sql = std::string("SELECT ") + ledger_schema::kColumns +
                                    " FROM dealings WHERE series = $1 AND state IN ('reserved', 'passed') AND "
                                    "(capcode1 = $2 OR capcode2 = $3 OR (serial <> '' AND serial = $4)) ORDER BY id LIMIT 1";
-    if (Result begun = run(c, "BEGIN"); !succeeded(begun)) fail(begun);
+    if (Result begun = run(pq_, c, "BEGIN"); !succeeded(pq_, begun)) fail(begun);
     if (supersede) {
-        Result superseded = run(c,
+        Result superseded = run(pq_, c,
                                 "UPDATE dealings SET state = 'superseded', settled_at = $1 WHERE series = $2 AND "
                                 "state IN ('reserved', 'passed') AND (capcode1 = $3 OR capcode2 = $4)",
                                 Parameters().text(ledger_time_now()).text(dealing.series).capcode(dealing.capcodes[0]).capcode(dealing.capcodes[1]));
-        if (!succeeded(superseded)) fail(superseded);
+        if (!succeeded(pq_, superseded)) fail(superseded);
     }
-    Result inserted = run(c,
+    Result inserted = run(pq_, c,
                           "INSERT INTO dealings(series, capcode1, capcode2, state, station, port, table_file, serial, "
                           "reserved_at) VALUES($1, $2, $3, 'reserved', $4, $5, $6, $7, $8) RETURNING id",
                           Parameters().text(dealing.series).capcode(dealing.capcodes[0]).capcode(dealing.capcodes[1])
                               .text(dealing.station).text(dealing.port).text(dealing.table_file).text(dealing.serial)
                               .text(ledger_time_now()));
-    if (succeeded(inserted)) {
-        if (Result committed = run(c, "COMMIT"); !succeeded(committed)) fail(committed);
-        return {true, std::atoll(PQgetvalue(inserted.get(), 0, 0)), std::nullopt};
+    if (succeeded(pq_, inserted)) {
+        if (Result committed = run(pq_, c, "COMMIT"); !succeeded(pq_, committed)) fail(committed);
+        return {true, std::atoll(pq_.PQgetvalue(inserted.get(), 0, 0)), std::nullopt};
     }
-    if (!unique_violation(inserted)) fail(inserted);
+    if (!unique_violation(pq_, inserted)) fail(inserted);
     // Held already, here or by another station: say by whom.
-    run(c, "ROLLBACK");
-    Result holder = run(c, holder_sql, held_by);
-    if (!succeeded(holder)) fail(holder);
+    run(pq_, c, "ROLLBACK");
+    Result holder = run(pq_, c, holder_sql, held_by);
+    if (!succeeded(pq_, holder)) fail(holder);
     Reservation refused;
-    if (PQntuples(holder.get()) > 0) refused.holder = dealing_at(holder.get(), 0);
+    if (pq_.PQntuples(holder.get()) > 0) refused.holder = dealing_at(pq_, holder.get(), 0);
     return refused;
 }
 
 bool PostgresLedger::write_settlement(std::int64_t id, DealingState state, const std::string& at) {
-    Result updated = run(connection(), "UPDATE dealings SET state = $1, settled_at = $2 WHERE id = $3 AND state = 'reserved'",
+    Result updated = run(pq_, connection(), "UPDATE dealings SET state = $1, settled_at = $2 WHERE id = $3 AND state = 'reserved'",
                          Parameters().text(state_word(state)).text(at).text(std::to_string(id)));
-    if (!succeeded(updated))
-        throw LedgerError("capcode ledger " + where() + ": cannot settle: " + PQresultErrorMessage(updated.get()));
-    return std::string(PQcmdTuples(updated.get())) == "1";
+    if (!succeeded(pq_, updated))
+        throw LedgerError("capcode ledger " + where() + ": cannot settle: " + pq_.PQresultErrorMessage(updated.get()));
+    return std::string(pq_.PQcmdTuples(updated.get())) == "1";
 }
 
 void PostgresLedger::write_waiting_settlements() {
@@ -208,12 +275,12 @@ bool PostgresLedger::settle(std::int64_t id, DealingState state) {
 }
 
 std::vector<Dealing> PostgresLedger::dealings(const std::string& series) const {
-    Result selected = run(connection(), std::string("SELECT ") + ledger_schema::kColumns + " FROM dealings WHERE $1 = '' OR series = $1 ORDER BY id",
+    Result selected = run(pq_, connection(), std::string("SELECT ") + ledger_schema::kColumns + " FROM dealings WHERE $1 = '' OR series = $1 ORDER BY id",
                           Parameters().text(series));
-    if (!succeeded(selected))
-        throw LedgerError("capcode ledger " + where() + ": cannot be read: " + PQresultErrorMessage(selected.get()));
+    if (!succeeded(pq_, selected))
+        throw LedgerError("capcode ledger " + where() + ": cannot be read: " + pq_.PQresultErrorMessage(selected.get()));
     std::vector<Dealing> all;
-    for (int row = 0; row < PQntuples(selected.get()); ++row) all.push_back(dealing_at(selected.get(), row));
+    for (int row = 0; row < pq_.PQntuples(selected.get()); ++row) all.push_back(dealing_at(pq_, selected.get(), row));
     return all;
 }
 

@@ -17,8 +17,13 @@ namespace pagerprog {
 
 class PostgresLedger final : public CapcodeLedger {
 public:
-    // Connects to `url` and creates the tables on first use; throws LedgerError.
-    explicit PostgresLedger(std::string url);
+    // PostgreSQL's client library, loaded when the first ledger is opened.
+    static constexpr const char* kClientLibrary = "libpq.so.5";
+
+    // Connects to `url` through `client_library` and creates the tables on
+    // first use; throws LedgerError, which says what to install when the
+    // library is missing.
+    explicit PostgresLedger(std::string url, const std::string& client_library = kClientLibrary);
     ~PostgresLedger() override;
     PostgresLedger(const PostgresLedger&) = delete;
     PostgresLedger& operator=(const PostgresLedger&) = delete;
@@ -29,6 +34,9 @@ public:
     std::vector<Dealing> dealings(const std::string& series) const override;
     std::size_t settlements_waiting() const override { return waiting_.size(); }
 
+    // The client library's calls, as found in it.
+    struct Client;
+
 private:
     void create_tables();
     // Connected, or connected again; throws LedgerError when the server is gone.
@@ -37,6 +45,7 @@ private:
     void write_waiting_settlements();
 
     std::string url_;
+    const Client& pq_;
     mutable pg_conn* connection_ = nullptr;
     struct Waiting {
         std::int64_t id;

@@ -10,6 +10,7 @@
 #include "files/safe_save.h"
 #include "records/log_file.h"
 #include "records/records_location.h"
+#include "files/qt_native_file_name.h"
 #include "tables/table_file.h"
 
 namespace pagerprog {
@@ -40,9 +41,9 @@ QString Records::log_path() const { return QDir(folder_).filePath(QString::fromU
 bool Records::ready(const QString& folder) {
     // The system's reason (Permission denied, Read-only file system, No
     // space left on device) is what the technician needs to mend it.
-    const auto why = make_folders(QFile::encodeName(folder).toStdString());
+    const auto why = make_folders(native_name_of_text(folder));
     if (!why) return true;
-    fail(folder.toStdString() + ": the folder cannot be created: " + *why);
+    fail(native_name_of_text(folder) + ": the folder cannot be created: " + *why);
     return false;
 }
 
@@ -54,7 +55,7 @@ void Records::fail(const std::string& why) {
 
 void Records::log(const LogRecord& record) {
     if (!ready(folder_)) return;
-    const AppendResult appended = append_log_record(log_path().toStdString(), record);
+    const AppendResult appended = append_log_record(native_name_of_text(log_path()), record);
     if (!appended.ok) fail(appended.error);
 }
 
@@ -74,19 +75,19 @@ std::optional<std::string> Records::back_up(const PagerImage& image, const Synth
         const QString name = stem + (n == 1 ? QString() : QStringLiteral("-%1").arg(n)) + QStringLiteral(".tbl");
         const QString path = QDir(folder).filePath(name);
         bool taken = false;
-        const SaveResult saved = save_new_file(QFile::encodeName(path).toStdString(), table_file_bytes(image, band.band, band.pll_mutl), &taken);
+        const SaveResult saved = save_new_file(native_name_of_text(path), table_file_bytes(image, band.band, band.pll_mutl), &taken);
         if (saved.ok) return name.toStdString();
         if (!taken) {
-            fail(path.toStdString() + ": " + saved.error);
+            fail(native_name_of_text(path) + ": " + saved.error);
             return std::nullopt;
         }
     }
 }
 
-LogReading Records::read_log() const { return read_log_file(log_path().toStdString()); }
+LogReading Records::read_log() const { return read_log_file(native_name_of_text(log_path())); }
 
 LogReading Records::read_log_tail(std::size_t count) const {
-    return pagerprog::read_log_tail(log_path().toStdString(), count);
+    return pagerprog::read_log_tail(native_name_of_text(log_path()), count);
 }
 
 }  // namespace pagerprog

@@ -1,12 +1,13 @@
 #include "ui/sound_output.h"
 
 #include <alsa/asoundlib.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
 #include <thread>
 #include <utility>
+
+#include "files/shared_library.h"
 
 namespace pagerprog {
 
@@ -29,24 +30,16 @@ struct AlsaCalls {
     decltype(&snd_pcm_close) close = nullptr;
 };
 
-template <typename Call>
-bool find_call(void* library, const char* name, Call& call) {
-    call = reinterpret_cast<Call>(::dlsym(library, name));
-    return call != nullptr;
-}
-
 // Loaded on first use and kept for the rest of the run (ALSA's own
 // configuration cache may point into it).
-std::optional<AlsaCalls> load_alsa(const std::string& library) {
-    void* handle = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) return std::nullopt;
+std::optional<AlsaCalls> load_alsa(const std::string& file_name) {
+    const SharedLibrary library(file_name);
     AlsaCalls calls;
-    if (find_call(handle, "snd_pcm_open", calls.open) && find_call(handle, "snd_pcm_set_params", calls.set_params) &&
-        find_call(handle, "snd_pcm_writei", calls.writei) && find_call(handle, "snd_pcm_recover", calls.recover) &&
-        find_call(handle, "snd_pcm_drain", calls.drain) && find_call(handle, "snd_pcm_drop", calls.drop) &&
-        find_call(handle, "snd_pcm_close", calls.close))
+    if (library.find("snd_pcm_open", calls.open) && library.find("snd_pcm_set_params", calls.set_params) &&
+        library.find("snd_pcm_writei", calls.writei) && library.find("snd_pcm_recover", calls.recover) &&
+        library.find("snd_pcm_drain", calls.drain) && library.find("snd_pcm_drop", calls.drop) &&
+        library.find("snd_pcm_close", calls.close))
         return calls;
-    ::dlclose(handle);
     return std::nullopt;
 }
 

@@ -298,6 +298,19 @@ TEST(Ledger, AnOldProductionLogIsTakenInOnce) {
     EXPECT_EQ(dealer.orphaned(), (std::vector<CapcodePair>{{1001, 7}}));
 }
 
+// A station without PostgreSQL's client library still runs; the ledger it
+// asks for says what to install, and no password leaks into that.
+TEST(PostgresClientLibrary, AMissingLibraryNamesThePackageToInstall) {
+    try {
+        PostgresLedger ledger("postgresql://bench:s3cret@db.local/pagers", "libpq-not-installed.so.5");
+        FAIL() << "a ledger without its client library was opened";
+    } catch (const LedgerError& error) {
+        EXPECT_STREQ(error.what(),
+                     "capcode ledger postgresql://bench@db.local/pagers: a ledger in PostgreSQL needs its client "
+                     "library libpq-not-installed.so.5: install the package libpq5 (sudo apt install libpq5)");
+    }
+}
+
 // ---- PostgreSQL: two stations on one database ----
 
 class Postgres : public testing::Test {
