@@ -1,10 +1,7 @@
 #include "cli/series_ledger.h"
 
-#include "files/safe_save.h"
-#include "ledger/ledger_store.h"
-#include "records/qt_records.h"
-#include "records/records_location.h"
 #include "files/qt_native_file_name.h"
+#include "ledger/qt_records_ledger.h"
 
 namespace pagerprog::cli {
 
@@ -13,13 +10,7 @@ std::string series_name(const SeriesOptions& options, const std::string& table_f
 }
 
 std::unique_ptr<CapcodeLedger> open_records_ledger(const std::string& records) {
-    const QString option = text_of_native_name(records);
-    const std::string folder = native_name_of_text(records_folder(option));
-    // The ledger's file lives in the records folder, made if need be.
-    const std::string setting = native_name_of_text(records_setting(option));
-    if (setting.empty() || !is_database_url(setting))
-        if (const auto why = make_folders(folder)) throw LedgerError(folder + ": the folder cannot be created: " + *why);
-    return open_ledger(setting, folder);
+    return pagerprog::open_records_ledger(text_of_native_name(records));
 }
 
 std::unique_ptr<SeriesLedger> SeriesLedger::open(const std::string& records, SeriesRun run, bool scan,

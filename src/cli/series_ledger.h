@@ -44,8 +44,8 @@ private:
     bool scan_;
 };
 
-// The ledger of `records` (the --records value, else the environment's,
-// else the records folder); throws LedgerError.
+// The ledger of `records` (the --records value's bytes, else the
+// environment's, else the records folder); throws LedgerError.
 std::unique_ptr<CapcodeLedger> open_records_ledger(const std::string& records);
 
 // The series a run deals from: --series, else the table file's name.

@@ -7,8 +7,9 @@
 #include <memory>
 #include <optional>
 
-#include "ui/programmer.h"
+#include "files/qt_native_file_name.h"
 #include "ui/form1.h"
+#include "ui/programmer.h"
 
 namespace {
 
@@ -29,9 +30,16 @@ void describe_options(QCommandLineParser& parser) {
 // --help and --version are answered before the application object exists,
 // which needs a display: both work over ssh and in scripts. The exit status,
 // or nothing when the window is to start.
-std::optional<int> answer_without_window(int argc, char** argv) {
+// The arguments as text that gives each file name's bytes back exactly,
+// valid UTF-8 or not.
+QStringList arguments_of(int argc, char** argv) {
     QStringList arguments;
-    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    for (int i = 0; i < argc; ++i) arguments << pagerprog::text_of_native_name(argv[i]);
+    return arguments;
+}
+
+std::optional<int> answer_without_window(int argc, char** argv) {
+    const QStringList arguments = arguments_of(argc, argv);
     QCommandLineParser parser;
     describe_options(parser);
     // Options of Qt's own (-platform, -style) are not known here; the full
@@ -50,15 +58,16 @@ std::optional<int> answer_without_window(int argc, char** argv) {
 
 // Serial devices the system does not list (a simulated board's
 // pseudo-terminal, an adapter on a bench), given as --port PATH; the records
-// folder given as --records DIR, the wire trace as --trace FILE.
-pagerprog::ProgrammerBackends backends_of(const QApplication& app) {
+// folder given as --records DIR, the wire trace as --trace FILE. The
+// arguments are those the application object has left (it takes Qt's own).
+pagerprog::ProgrammerBackends backends_of(int argc, char** argv) {
     QCommandLineParser parser;
     describe_options(parser);
-    parser.process(app);
+    parser.process(arguments_of(argc, argv));
     pagerprog::ProgrammerBackends backends;
-    for (const QString& p : parser.values("port")) backends.extra_ports.push_back(p.toStdString());
+    for (const QString& p : parser.values("port")) backends.extra_ports.push_back(pagerprog::native_name_of_text(p));
     backends.records_folder = parser.value("records");
-    backends.trace_file = parser.value("trace").toStdString();
+    backends.trace_file = pagerprog::native_name_of_text(parser.value("trace"));
     return backends;
 }
 
@@ -85,7 +94,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<StderrMessages> bench_messages;
     if (exit_when_shown) bench_messages = std::make_unique<StderrMessages>();
 
-    const pagerprog::ProgrammerBackends backends = backends_of(app);
+    const pagerprog::ProgrammerBackends backends = backends_of(argc, argv);
     pagerprog::Form1 form1(pagerprog::kBuildLinkKind, bench_messages.get());
     pagerprog::Programmer programmer(form1, backends);
     form1.load();

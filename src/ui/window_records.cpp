@@ -9,6 +9,7 @@
 
 #include "image/capcode.h"
 #include "ledger/ledger_store.h"
+#include "ledger/qt_records_ledger.h"
 #include "ui/form1.h"
 #include "ui/menu_order.h"
 
@@ -96,7 +97,7 @@ void WindowRecords::continue_last_series() {
 
 std::string WindowRecords::capcode_ledger_text() const {
     try {
-        const std::unique_ptr<CapcodeLedger> ledger = window_ledger(records_option_);
+        const std::unique_ptr<CapcodeLedger> ledger = open_records_ledger(records_option_);
         std::string text = ledger->where() + "\n";
         const std::vector<SeriesSummary> all = summarize(ledger->dealings(""));
         if (all.empty()) text += "\nNo capcode has been dealt yet.";

@@ -1,15 +1,15 @@
 #include "ui/window_series.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 #include "image/capcode.h"
 #include "image/number_text.h"
 #include "ledger/ledger_store.h"
+#include "ledger/qt_records_ledger.h"
 #include "link/host.h"
 #include "operations/programming_flow.h"
 #include "records/qt_records.h"
-#include "records/records_location.h"
+
 #include "model/form1_model.h"
 
 namespace pagerprog {
@@ -18,14 +18,6 @@ namespace {
 constexpr std::array<const char*, 2> kAutoIncreaseBoxes = {"optAuto1", "optAuto2"};
 constexpr const char* kScanSerialFirst = "Scan the pager's serial number, then Write.";
 }  // namespace
-
-std::unique_ptr<CapcodeLedger> window_ledger(const QString& records_option) {
-    const QString setting = records_setting(records_option);
-    const QString folder = records_folder(records_option);
-    if ((setting.isEmpty() || !is_database_url(setting.toStdString())) && !QDir().mkpath(folder))
-        throw LedgerError(folder.toStdString() + ": the folder cannot be created");
-    return open_ledger(setting.toStdString(), folder.toStdString());
-}
 
 WindowSeries::WindowSeries(Form1Model& model, MessageSink& messages, OperationObserver& records,
                            BoardLinkSequences& link, std::function<std::string()> port, ScannedSerial serial,
@@ -63,7 +55,7 @@ CapcodeDealer* WindowSeries::dealer() {
         forget_series();
     if (dealer_) return dealer_.get();
     try {
-        ledger_ = window_ledger(records_option_);
+        ledger_ = open_records_ledger(records_option_);
         dealer_ = std::make_unique<CapcodeDealer>(*ledger_, wanted);
     } catch (const LedgerError& error) {
         forget_series();

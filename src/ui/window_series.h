@@ -64,8 +64,4 @@ private:
     std::optional<CapcodeDeal> writing_;
 };
 
-// The ledger of the window's records: the --records value, else the
-// environment's, else the records folder (made if need be). Throws LedgerError.
-std::unique_ptr<CapcodeLedger> window_ledger(const QString& records_option);
-
 }  // namespace pagerprog
