@@ -7,8 +7,7 @@ namespace pagerprog {
 
 void DropDownList::changeEvent(QEvent* event) {
     // The popup, once made, takes every font change as Qt hands it on.
-    const bool popup_made = findChild<QAbstractItemView*>() != nullptr;
-    if (event->type() != QEvent::FontChange || popup_made) {
+    if (event->type() != QEvent::FontChange || findChild<QAbstractItemView*>() != nullptr) {
         QComboBox::changeEvent(event);
         return;
     }
