@@ -17,6 +17,7 @@
 #include "records/qt_records.h"
 #include "ui/about_box.h"
 #include "ui/background_picture.h"
+#include "ui/drop_down_list.h"
 #include "ui/entry_box.h"
 #include "ui/face_font.h"
 #include "ui/message_box_sink.h"
@@ -130,7 +131,7 @@ void Form1::build_widgets() {
         w->setFont(face_font(design.face, design.points));
         w->setGeometry(twips_to_pixels(design.left), twips_to_pixels(design.top), twips_to_pixels(design.width),
                        twips_to_pixels(design.height));
-        if (keeps_height(w)) w->resize(w->width(), w->sizeHint().height());
+        if (keeps_height(w)) w->resize(w->width(), DropDownList::height_for(w->font()));
         if (!design.tooltip.empty()) w->setToolTip(qt_text(design.tooltip));
     }
 }
@@ -207,7 +208,7 @@ QWidget* Form1::create_choice_widget(const WidgetDesign& design, QWidget* parent
             return box;
         }
         case WidgetKind::List: {
-            auto* list = new QComboBox(parent);
+            auto* list = new DropDownList(parent);
             for (const std::string& entry : control.entries) list->addItem(qt_text(entry));
             list->setCurrentIndex(control.value);
             // The wheel turns a list only once it has the focus (see eventFilter),
@@ -388,7 +389,7 @@ void Form1::rescale() {
         QFont font = r.widget->font();
         font.setPointSizeF(std::max(1.0, r.points * font_factor));
         r.widget->setFont(font);
-        const int height = r.keeps_height ? r.widget->sizeHint().height() : twips_to_pixels(r.height * f);
+        const int height = r.keeps_height ? DropDownList::height_for(font) : twips_to_pixels(r.height * f);
         r.widget->setGeometry(twips_to_pixels(r.left * e), twips_to_pixels(r.top * f), twips_to_pixels(r.width * e),
                               height);
     }

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "files/qt_native_file_name.h"
+#include "ui/deferred_icon_style.h"
 #include "ui/form1.h"
 #include "ui/programmer.h"
 
@@ -90,6 +91,7 @@ int main(int argc, char** argv) {
     if (const auto status = answer_without_window(argc, argv)) return *status;
     QApplication app(argc, argv);
     QApplication::setApplicationVersion(QStringLiteral(PAGERPROG_VERSION));
+    pagerprog::defer_style_icons(app);
     const bool exit_when_shown = qEnvironmentVariableIsSet("PAGERPROG_EXIT_WHEN_SHOWN");
     std::unique_ptr<StderrMessages> bench_messages;
     if (exit_when_shown) bench_messages = std::make_unique<StderrMessages>();

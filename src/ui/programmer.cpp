@@ -40,20 +40,20 @@ Programmer::Programmer(Form1& form1, ProgrammerBackends backends) : form1_(form1
     Clock& clock = chosen<Clock, SteadyClock>(backends.clock, own_clock_);
     EventPump& pump = chosen<EventPump, QtEventPump>(backends.pump, own_pump_);
 
-    form2_ = std::make_unique<Form2>(&form1);
+    window_ = std::make_unique<ProgrammingWindow>(&form1);
     usb_ = std::make_unique<UsbLink>(
         UsbLinkHost{serial, port_list, clock, pump, messages, form1.board_status(), form1.monitor_timer()},
         op_failed_);
-    lpt_ = std::make_unique<LptLink>(io_port, counter, clock, pump, messages, *form2_, op_failed_);
+    lpt_ = std::make_unique<LptLink>(io_port, counter, clock, pump, messages, *window_, op_failed_);
     lpt_->set_trace(trace_.get());
     if (model.link_kind() == LinkKind::Usb)
-        sequences_ = std::make_unique<UsbSequences>(*usb_, op_failed_, model.working_image(), *form2_, messages, pump);
+        sequences_ = std::make_unique<UsbSequences>(*usb_, op_failed_, model.working_image(), *window_, messages, pump);
     else
-        sequences_ = std::make_unique<LptSequences>(*lpt_, op_failed_, model.working_image(), *form2_, messages, pump);
-    flow_ = std::make_unique<ProgrammingFlow>(*sequences_, model, *form2_, messages);
-    form2_->set_flow(flow_.get());
+        sequences_ = std::make_unique<LptSequences>(*lpt_, op_failed_, model.working_image(), *window_, messages, pump);
+    flow_ = std::make_unique<ProgrammingFlow>(*sequences_, model, *window_, messages);
+    window_->set_flow(flow_.get());
     records_->attach(*sequences_, *flow_, [this] { return board_port_name(); },
-                     [this] { return form2_->scanned_serial(); });
+                     [this] { return window_->scanned_serial(); });
     connect_window();
 }
 
@@ -76,7 +76,7 @@ void Programmer::connect_window() {
     Form1Hooks& hooks = form1_.model().hooks();
     hooks.calibrate_delay = [this] { lpt_->caltime(); };
     hooks.board_present = [this] { return board_present_at_startup(); };
-    hooks.run_programming_window = [this](PendingOp op) { form2_->run(op); };
+    hooks.run_programming_window = [this](PendingOp op) { window_->form2().run(op); };
     if (form1_.model().link_kind() == LinkKind::Usb)
         QObject::connect(&form1_.timer1(), &QTimer::timeout, [this] {
             usb_->Timer1_tick();

@@ -12,8 +12,8 @@
 #include "link/lpt/lpt_link.h"
 #include "link/usb/serial_port.h"
 #include "link/usb/usb_link.h"
-#include "ui/form2.h"
 #include "operations/programming_flow.h"
+#include "ui/programming_window.h"
 #include "ui/window_records.h"
 
 namespace pagerprog {
@@ -42,7 +42,8 @@ public:
     Programmer(const Programmer&) = delete;
     Programmer& operator=(const Programmer&) = delete;
 
-    Form2& form2() { return *form2_; }
+    // The programming window, made at the first call (or Pager command).
+    Form2& form2() { return window_->form2(); }
     UsbLink& usb_link() { return *usb_; }
     LptLink& lpt_link() { return *lpt_; }
     BoardLinkSequences& sequences() { return *sequences_; }
@@ -71,7 +72,7 @@ private:
     std::unique_ptr<WindowRecords> records_;
     std::unique_ptr<WireTrace> trace_;
     std::unique_ptr<SerialPort> traced_port_;
-    std::unique_ptr<Form2> form2_;
+    std::unique_ptr<ProgrammingWindow> window_;
     std::unique_ptr<UsbLink> usb_;
     std::unique_ptr<LptLink> lpt_;
     std::unique_ptr<BoardLinkSequences> sequences_;

@@ -39,6 +39,19 @@ TEST_F(UsbProgramming, WriteSendsOneFrameVerifiesAndReportsSuccess) {
     EXPECT_EQ(opcodes(board->received_frames()), (std::vector<std::string>{"5R", "AS", "AR"}));
 }
 
+// The programming window is made at the first Pager command, not at
+// start-up, and then kept for every later one.
+qsizetype programming_windows(const Form1& form) { return form.findChildren<Form2*>().size(); }
+
+TEST_F(UsbProgramming, ProgrammingWindowIsMadeAtTheFirstPagerCommand) {
+    EXPECT_EQ(programming_windows(*form), 0);
+    board->set_pager(band0_pager());
+    press(Qt::Key_F3);
+    press(Qt::Key_F3);
+    EXPECT_EQ(sink.texts(), (std::vector<std::string>{"Read Success!", "Read Success!"}));
+    EXPECT_EQ(programming_windows(*form), 1);
+}
+
 TEST_F(UsbProgramming, WriteWhoseReadBackDiffersIsNeverASuccess) {
     write_mode();
     board->set_fault(UsbBoardFault::ChangedReadByte);
@@ -284,6 +297,15 @@ TEST_F(LptProgramming, ReadTakesThePagerIntoTheWindowAndRestsThePort) {
     EXPECT_EQ(list("cboDefault")->currentText(), "929-932MHz");
     EXPECT_EQ(board.successes(), 1);
     EXPECT_EQ(board.data_register(0x278), 0xFC);
+}
+
+TEST_F(LptProgramming, ProgrammingWindowIsMadeAtTheFirstPagerCommand) {
+    EXPECT_EQ(programming_windows(*form), 0);
+    set_memory(band0_pager());
+    press(Qt::Key_F3);
+    press(Qt::Key_F3);
+    EXPECT_EQ(sink.texts(), (std::vector<std::string>{"Read Success!", "Read Success!"}));
+    EXPECT_EQ(programming_windows(*form), 1);
 }
 
 TEST_F(LptProgramming, WriteVerifiesAndReportsSuccess) {

@@ -3,6 +3,8 @@
 
 #include "form1_fixture.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QDialog>
 #include <QMenuBar>
 #include <QRadioButton>
@@ -270,9 +272,27 @@ TEST_F(Rescaling, TwiceAsWideAndHalfAgainAsHigh) {
     EXPECT_EQ(bands->geometry().topLeft(), QPoint(244, 27));
     EXPECT_EQ(bands->width(), 300);
     EXPECT_EQ(bands->height(), bands->sizeHint().height());
+    for (QComboBox* list : form->findChildren<QComboBox*>()) {
+        QComboBox plain;
+        plain.setFont(list->font());
+        EXPECT_EQ(list->height(), plain.sizeHint().height()) << list->objectName().toStdString();
+    }
     // Every font grows by the smaller factor, 1.5.
     for (const WidgetDesign& d : form1_design())
         EXPECT_DOUBLE_EQ(form->widget(d.name)->font().pointSizeF(), d.points * 1.5) << d.name.data();
+}
+
+// No list makes its popup for the start-up and the resizes; the one opened
+// shows its entries in the list's present font.
+TEST_F(Rescaling, ListsMakeTheirPopupsWhenOpened) {
+    form->showNormal();
+    resize_client(2 * kDesignWidth, kDesignHeight * 3 / 2);
+    EXPECT_TRUE(form->findChildren<QAbstractItemView*>().isEmpty());
+    auto* bands = static_cast<QComboBox*>(get("cboDefault"));
+    bands->showPopup();
+    EXPECT_EQ(form->findChildren<QAbstractItemView*>().size(), 1);
+    EXPECT_EQ(bands->view()->font().pointSizeF(), bands->font().pointSizeF());
+    bands->hidePopup();
 }
 
 TEST_F(Rescaling, NoSequenceOfResizesAccumulatesError) {
