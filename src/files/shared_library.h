@@ -25,6 +25,18 @@ public:
         return call != nullptr;
     }
 
+    // Sets each call to the library's function of the name before it
+    // (find's pairs in a row); the name of the first one the library lacks,
+    // or nullptr when it has them all.
+    template <typename Call, typename... More>
+    const char* lacking(const char* name, Call& call, More&... more) const {
+        if (!find(name, call)) return name;
+        if constexpr (sizeof...(More) == 0)
+            return nullptr;
+        else
+            return lacking(more...);
+    }
+
 private:
     void* address_of(const char* name) const;
 

@@ -3,11 +3,10 @@
 #include <libpq-fe.h>
 
 #include <cstdlib>
-#include <map>
 #include <memory>
-#include <mutex>
 
 #include "files/shared_library.h"
+#include "ledger/ledger_library.h"
 #include "ledger/ledger_schema.h"
 #include "records/records_location.h"
 
@@ -42,38 +41,20 @@ struct PostgresLedger::Client {
     decltype(&::PQresultStatus) PQresultStatus = nullptr;
     decltype(&::PQsetNoticeProcessor) PQsetNoticeProcessor = nullptr;
     decltype(&::PQstatus) PQstatus = nullptr;
+
+    const char* find_in(const SharedLibrary& library) {
+        return library.lacking("PQclear", PQclear, "PQcmdTuples", PQcmdTuples, "PQconnectdb", PQconnectdb,
+                               "PQerrorMessage", PQerrorMessage, "PQexec", PQexec, "PQexecParams", PQexecParams,
+                               "PQfinish", PQfinish, "PQgetisnull", PQgetisnull, "PQgetvalue", PQgetvalue,
+                               "PQntuples", PQntuples, "PQreset", PQreset, "PQresultErrorField", PQresultErrorField,
+                               "PQresultErrorMessage", PQresultErrorMessage, "PQresultStatus", PQresultStatus,
+                               "PQsetNoticeProcessor", PQsetNoticeProcessor, "PQstatus", PQstatus);
+    }
 };
 
 namespace {
 
 using Client = PostgresLedger::Client;
-
-std::optional<Client> load_client(const std::string& file_name) {
-    const SharedLibrary library(file_name);
-    Client pq;
-    if (library.find("PQclear", pq.PQclear) && library.find("PQcmdTuples", pq.PQcmdTuples) &&
-        library.find("PQconnectdb", pq.PQconnectdb) && library.find("PQerrorMessage", pq.PQerrorMessage) &&
-        library.find("PQexec", pq.PQexec) && library.find("PQexecParams", pq.PQexecParams) &&
-        library.find("PQfinish", pq.PQfinish) && library.find("PQgetisnull", pq.PQgetisnull) &&
-        library.find("PQgetvalue", pq.PQgetvalue) && library.find("PQntuples", pq.PQntuples) &&
-        library.find("PQreset", pq.PQreset) && library.find("PQresultErrorField", pq.PQresultErrorField) &&
-        library.find("PQresultErrorMessage", pq.PQresultErrorMessage) &&
-        library.find("PQresultStatus", pq.PQresultStatus) &&
-        library.find("PQsetNoticeProcessor", pq.PQsetNoticeProcessor) && library.find("PQstatus", pq.PQstatus))
-        return pq;
-    return std::nullopt;
-}
-
-// Each client library is loaded once in a run, whichever thread opens the
-// first ledger; nothing when it is missing (or lacks a call).
-const Client* client_of(const std::string& file_name) {
-    static std::mutex guard;
-    static std::map<std::string, std::optional<Client>> loaded;
-    const std::lock_guard<std::mutex> lock(guard);
-    auto found = loaded.find(file_name);
-    if (found == loaded.end()) found = loaded.emplace(file_name, load_client(file_name)).first;
-    return found->second ? &*found->second : nullptr;
-}
 
 using Result = std::unique_ptr<PGresult, decltype(&PQclear)>;
 
@@ -144,17 +125,12 @@ Dealing dealing_at(const Client& pq, const PGresult* r, int row) {
     return d;
 }
 
-// Loaded (at the first ledger of the run), or why the ledger cannot be had.
-const Client& loaded_client(const std::string& file_name, const std::string& where) {
-    if (const Client* pq = client_of(file_name)) return *pq;
-    throw LedgerError("capcode ledger " + where + ": a ledger in PostgreSQL needs its client library " + file_name +
-                      ": install the package libpq5 (sudo apt install libpq5)");
-}
-
 }  // namespace
 
 PostgresLedger::PostgresLedger(std::string url, const std::string& client_library)
-    : url_(std::move(url)), pq_(loaded_client(client_library, where())) {
+    : url_(std::move(url)),
+      pq_(ledger_library_calls<Client>({client_library, "a ledger in PostgreSQL needs its client library", "libpq5"},
+                                       where())) {
     try {
         create_tables();
     } catch (const LedgerError&) {

@@ -4,9 +4,45 @@
 
 #include <cstdlib>
 
+#include "files/shared_library.h"
+#include "ledger/ledger_library.h"
 #include "ledger/ledger_schema.h"
 
 namespace pagerprog {
+
+// The SQLite calls the ledger makes, found in the library when the first
+// SQLite ledger of the run is opened: a window that never deals a series
+// capcode never maps SQLite.
+struct SqliteLedger::Library {
+    decltype(&::sqlite3_bind_int64) sqlite3_bind_int64 = nullptr;
+    decltype(&::sqlite3_bind_null) sqlite3_bind_null = nullptr;
+    decltype(&::sqlite3_bind_text) sqlite3_bind_text = nullptr;
+    decltype(&::sqlite3_busy_timeout) sqlite3_busy_timeout = nullptr;
+    decltype(&::sqlite3_changes) sqlite3_changes = nullptr;
+    decltype(&::sqlite3_close_v2) sqlite3_close_v2 = nullptr;
+    decltype(&::sqlite3_column_int64) sqlite3_column_int64 = nullptr;
+    decltype(&::sqlite3_column_text) sqlite3_column_text = nullptr;
+    decltype(&::sqlite3_column_type) sqlite3_column_type = nullptr;
+    decltype(&::sqlite3_errmsg) sqlite3_errmsg = nullptr;
+    decltype(&::sqlite3_exec) sqlite3_exec = nullptr;
+    decltype(&::sqlite3_finalize) sqlite3_finalize = nullptr;
+    decltype(&::sqlite3_get_autocommit) sqlite3_get_autocommit = nullptr;
+    decltype(&::sqlite3_last_insert_rowid) sqlite3_last_insert_rowid = nullptr;
+    decltype(&::sqlite3_open_v2) sqlite3_open_v2 = nullptr;
+    decltype(&::sqlite3_prepare_v2) sqlite3_prepare_v2 = nullptr;
+    decltype(&::sqlite3_step) sqlite3_step = nullptr;
+
+    const char* find_in(const SharedLibrary& library) {
+        return library.lacking(
+            "sqlite3_bind_int64", sqlite3_bind_int64, "sqlite3_bind_null", sqlite3_bind_null, "sqlite3_bind_text",
+            sqlite3_bind_text, "sqlite3_busy_timeout", sqlite3_busy_timeout, "sqlite3_changes", sqlite3_changes,
+            "sqlite3_close_v2", sqlite3_close_v2, "sqlite3_column_int64", sqlite3_column_int64, "sqlite3_column_text",
+            sqlite3_column_text, "sqlite3_column_type", sqlite3_column_type, "sqlite3_errmsg", sqlite3_errmsg,
+            "sqlite3_exec", sqlite3_exec, "sqlite3_finalize", sqlite3_finalize, "sqlite3_get_autocommit",
+            sqlite3_get_autocommit, "sqlite3_last_insert_rowid", sqlite3_last_insert_rowid, "sqlite3_open_v2",
+            sqlite3_open_v2, "sqlite3_prepare_v2", sqlite3_prepare_v2, "sqlite3_step", sqlite3_step);
+    }
+};
 
 namespace {
 
@@ -17,43 +53,43 @@ constexpr int kBusyTimeoutMs = 15000;
 // One prepared statement, finalized however its scope is left.
 class Statement {
 public:
-    Statement(sqlite3* db, const std::string& sql) : db_(db) {
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement_, nullptr) != SQLITE_OK) ok_ = false;
+    Statement(const SqliteLedger::Library& sq, sqlite3* db, const std::string& sql) : sq_(sq) {
+        if (sq_.sqlite3_prepare_v2(db, sql.c_str(), -1, &statement_, nullptr) != SQLITE_OK) ok_ = false;
     }
-    ~Statement() { sqlite3_finalize(statement_); }
+    ~Statement() { sq_.sqlite3_finalize(statement_); }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
     bool prepared() const { return ok_; }
     Statement& bind(int i, const std::string& text) {
-        sqlite3_bind_text(statement_, i, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        sq_.sqlite3_bind_text(statement_, i, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
         return *this;
     }
     Statement& bind(int i, const std::optional<std::int32_t>& value) {
         if (value)
-            sqlite3_bind_int64(statement_, i, *value);
+            sq_.sqlite3_bind_int64(statement_, i, *value);
         else
-            sqlite3_bind_null(statement_, i);
+            sq_.sqlite3_bind_null(statement_, i);
         return *this;
     }
     Statement& bind(int i, std::int64_t value) {
-        sqlite3_bind_int64(statement_, i, value);
+        sq_.sqlite3_bind_int64(statement_, i, value);
         return *this;
     }
     // SQLITE_ROW, SQLITE_DONE or an error code.
-    int step() { return sqlite3_step(statement_); }
+    int step() { return sq_.sqlite3_step(statement_); }
 
     std::string text(int column) const {
-        const auto* text = sqlite3_column_text(statement_, column);
+        const auto* text = sq_.sqlite3_column_text(statement_, column);
         return text ? reinterpret_cast<const char*>(text) : "";
     }
     std::optional<std::int32_t> capcode(int column) const {
-        if (sqlite3_column_type(statement_, column) == SQLITE_NULL) return std::nullopt;
-        return static_cast<std::int32_t>(sqlite3_column_int64(statement_, column));
+        if (sq_.sqlite3_column_type(statement_, column) == SQLITE_NULL) return std::nullopt;
+        return static_cast<std::int32_t>(sq_.sqlite3_column_int64(statement_, column));
     }
     Dealing dealing() const {
         Dealing d;
-        d.id = sqlite3_column_int64(statement_, 0);
+        d.id = sq_.sqlite3_column_int64(statement_, 0);
         d.series = text(1);
         d.capcodes = {capcode(2), capcode(3)};
         d.state = state_of_word(text(4)).value_or(DealingState::Reserved);
@@ -67,25 +103,27 @@ public:
     }
 
 private:
-    sqlite3* db_;
+    const SqliteLedger::Library& sq_;
     sqlite3_stmt* statement_ = nullptr;
     bool ok_ = true;
 };
 
 }  // namespace
 
-SqliteLedger::SqliteLedger(const std::string& path) : path_(path) {
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                        nullptr) != SQLITE_OK)
+SqliteLedger::SqliteLedger(const std::string& path, const std::string& library)
+    : path_(path), sq_(ledger_library_calls<Library>({library, "a ledger in SQLite needs its library", "libsqlite3-0"},
+                                                      path)) {
+    if (sq_.sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                            nullptr) != SQLITE_OK)
         fail("cannot open it");
-    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    sq_.sqlite3_busy_timeout(db_, kBusyTimeoutMs);
     // WAL lets readers and one writer of several processes work at once;
     // FULL syncs the log at every commit, so a reservation survives a power cut.
     execute("PRAGMA journal_mode=WAL");
     execute("PRAGMA synchronous=FULL");
     execute("BEGIN IMMEDIATE");
     execute(ledger_schema::tables("INTEGER PRIMARY KEY AUTOINCREMENT").c_str());
-    Statement version(db_, "SELECT value FROM ledger_meta WHERE key = 'schema_version'");
+    Statement version(sq_, db_, "SELECT value FROM ledger_meta WHERE key = 'schema_version'");
     if (!version.prepared() || version.step() != SQLITE_ROW) fail("cannot read its version");
     const int found = std::atoi(version.text(0).c_str());
     execute("COMMIT");
@@ -94,27 +132,27 @@ SqliteLedger::SqliteLedger(const std::string& path) : path_(path) {
                           std::to_string(found) + ")");
 }
 
-SqliteLedger::~SqliteLedger() { sqlite3_close_v2(db_); }
+SqliteLedger::~SqliteLedger() { sq_.sqlite3_close_v2(db_); }
 
 void SqliteLedger::fail(const std::string& doing) const {
-    const std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
-    if (db_ && sqlite3_get_autocommit(db_) == 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    const std::string why = db_ ? sq_.sqlite3_errmsg(db_) : "out of memory";
+    if (db_ && sq_.sqlite3_get_autocommit(db_) == 0) sq_.sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     throw LedgerError("capcode ledger " + path_ + ": " + doing + ": " + why);
 }
 
 void SqliteLedger::execute(const char* sql) const {
-    if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail("cannot be written");
+    if (sq_.sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail("cannot be written");
 }
 
 Reservation SqliteLedger::reserve(const Dealing& dealing, bool supersede) {
     execute("BEGIN IMMEDIATE");
     if (supersede) {
-        Statement superseded(db_, "UPDATE dealings SET state = 'superseded', settled_at = ?1 WHERE series = ?2 "
+        Statement superseded(sq_, db_, "UPDATE dealings SET state = 'superseded', settled_at = ?1 WHERE series = ?2 "
                                   "AND state IN ('reserved', 'passed') AND (capcode1 = ?3 OR capcode2 = ?4)");
         superseded.bind(1, ledger_time_now()).bind(2, dealing.series).bind(3, dealing.capcodes[0]).bind(4, dealing.capcodes[1]);
         if (!superseded.prepared() || superseded.step() != SQLITE_DONE) fail("cannot be written");
     }
-    Statement held(db_, std::string("SELECT ") + ledger_schema::kColumns +
+    Statement held(sq_, db_, std::string("SELECT ") + ledger_schema::kColumns +
                             " FROM dealings WHERE series = ?1 AND state IN ('reserved', 'passed') AND "
                             "(capcode1 = ?2 OR capcode2 = ?3 OR (serial <> '' AND serial = ?4)) ORDER BY id LIMIT 1");
     held.bind(1, dealing.series).bind(2, dealing.capcodes[0]).bind(3, dealing.capcodes[1]).bind(4, dealing.serial);
@@ -124,25 +162,25 @@ Reservation SqliteLedger::reserve(const Dealing& dealing, bool supersede) {
         execute("ROLLBACK");
         return refused;
     }
-    Statement insert(db_, "INSERT INTO dealings(series, capcode1, capcode2, state, station, port, table_file, serial, "
+    Statement insert(sq_, db_, "INSERT INTO dealings(series, capcode1, capcode2, state, station, port, table_file, serial, "
                           "reserved_at) VALUES(?1, ?2, ?3, 'reserved', ?4, ?5, ?6, ?7, ?8)");
     insert.bind(1, dealing.series).bind(2, dealing.capcodes[0]).bind(3, dealing.capcodes[1]).bind(4, dealing.station);
     insert.bind(5, dealing.port).bind(6, dealing.table_file).bind(7, dealing.serial).bind(8, ledger_time_now());
     if (!insert.prepared() || insert.step() != SQLITE_DONE) fail("cannot be written");
-    const std::int64_t id = sqlite3_last_insert_rowid(db_);
+    const std::int64_t id = sq_.sqlite3_last_insert_rowid(db_);
     execute("COMMIT");
     return {true, id, std::nullopt};
 }
 
 bool SqliteLedger::settle(std::int64_t id, DealingState state) {
-    Statement update(db_, "UPDATE dealings SET state = ?1, settled_at = ?2 WHERE id = ?3 AND state = 'reserved'");
+    Statement update(sq_, db_, "UPDATE dealings SET state = ?1, settled_at = ?2 WHERE id = ?3 AND state = 'reserved'");
     update.bind(1, std::string(state_word(state))).bind(2, ledger_time_now()).bind(3, id);
     if (!update.prepared() || update.step() != SQLITE_DONE) fail("cannot be written");
-    return sqlite3_changes(db_) == 1;
+    return sq_.sqlite3_changes(db_) == 1;
 }
 
 std::vector<Dealing> SqliteLedger::dealings(const std::string& series) const {
-    Statement select(db_, std::string("SELECT ") + ledger_schema::kColumns + " FROM dealings WHERE ?1 = '' OR series = ?1 ORDER BY id");
+    Statement select(sq_, db_, std::string("SELECT ") + ledger_schema::kColumns + " FROM dealings WHERE ?1 = '' OR series = ?1 ORDER BY id");
     select.bind(1, series);
     if (!select.prepared()) fail("cannot be read");
     std::vector<Dealing> all;
@@ -154,17 +192,17 @@ std::vector<Dealing> SqliteLedger::dealings(const std::string& series) const {
 
 bool SqliteLedger::import_once(const std::function<std::vector<Dealing>()>& source) {
     execute("BEGIN IMMEDIATE");
-    Statement mark(db_, "INSERT OR IGNORE INTO ledger_meta VALUES('log_imported', ?1)");
+    Statement mark(sq_, db_, "INSERT OR IGNORE INTO ledger_meta VALUES('log_imported', ?1)");
     mark.bind(1, ledger_time_now());
     if (!mark.prepared() || mark.step() != SQLITE_DONE) fail("cannot be written");
-    if (sqlite3_changes(db_) == 0) {
+    if (sq_.sqlite3_changes(db_) == 0) {
         execute("ROLLBACK");
         return false;
     }
     for (const Dealing& d : source()) {
         // A capcode the log has as written twice is held by the first pager;
         // the later line goes in as superseded so that nothing is lost.
-        Statement insert(db_, "INSERT INTO dealings(series, capcode1, capcode2, state, station, port, table_file, "
+        Statement insert(sq_, db_, "INSERT INTO dealings(series, capcode1, capcode2, state, station, port, table_file, "
                               "serial, reserved_at, settled_at) SELECT ?1, ?2, ?3, "
                               "CASE WHEN ?4 = 'passed' AND EXISTS(SELECT 1 FROM dealings WHERE series = ?1 AND "
                               "state IN ('reserved', 'passed') AND (capcode1 = ?2 OR capcode2 = ?3)) "

@@ -16,8 +16,13 @@ namespace pagerprog {
 
 class SqliteLedger final : public CapcodeLedger {
 public:
-    // Opens (and on first use creates) the ledger file; throws LedgerError.
-    explicit SqliteLedger(const std::string& path);
+    // SQLite's library, loaded when the first ledger is opened.
+    static constexpr const char* kLibrary = "libsqlite3.so.0";
+
+    // Opens (and on first use creates) the ledger file through `library`;
+    // throws LedgerError, which says what to install when the library is
+    // missing.
+    explicit SqliteLedger(const std::string& path, const std::string& library = kLibrary);
     ~SqliteLedger() override;
     SqliteLedger(const SqliteLedger&) = delete;
     SqliteLedger& operator=(const SqliteLedger&) = delete;
@@ -32,11 +37,15 @@ public:
     // True when they were taken in now.
     bool import_once(const std::function<std::vector<Dealing>()>& source);
 
+    // The library's calls, as found in it.
+    struct Library;
+
 private:
     void execute(const char* sql) const;
     [[noreturn]] void fail(const std::string& doing) const;
 
     std::string path_;
+    const Library& sq_;
     sqlite3* db_ = nullptr;
 };
 

@@ -311,6 +311,34 @@ TEST(PostgresClientLibrary, AMissingLibraryNamesThePackageToInstall) {
     }
 }
 
+// The default ledger's library is loaded at its first ledger too: a
+// machine without it, or with one that lacks a call the ledger makes, says
+// what to install and makes no ledger file.
+TEST(SqliteLibrary, AMissingLibraryOrCallNamesThePackageToInstall) {
+    const struct {
+        const char* library;
+        const char* missing;
+    } cases[] = {
+        {"libsqlite3-not-installed.so.0", "libsqlite3-not-installed.so.0"},
+        // Present everywhere, and without any SQLite call: the first one looked for is named.
+        {"libc.so.6", "libc.so.6 with the call sqlite3_bind_int64"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.library);
+        const TempFolder folder;
+        const std::string path = folder.path() + "/ledger.sqlite";
+        try {
+            SqliteLedger ledger(path, c.library);
+            ADD_FAILURE() << "a ledger without its library was opened";
+        } catch (const LedgerError& error) {
+            EXPECT_EQ(std::string(error.what()), "capcode ledger " + path + ": a ledger in SQLite needs its library " +
+                                                     c.missing +
+                                                     ": install the package libsqlite3-0 (sudo apt install libsqlite3-0)");
+        }
+        EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+    }
+}
+
 // ---- PostgreSQL: two stations on one database ----
 
 class Postgres : public testing::Test {
