@@ -70,7 +70,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION "electronics")
 # layout is drawn for (Arial and Courier New: Liberation Sans and Mono have
 # their metrics; without them the tab captions are clipped).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-liberation")
+# The capcode ledger in SQLite is loaded when it is first opened, which
+# dpkg-shlibdeps cannot see; it is every bench's ledger, so it is required.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-liberation, libsqlite3-0")
 # Play on the test page loads ALSA when it is used, and a capcode ledger in
 # PostgreSQL loads libpq when it is opened (dpkg-shlibdeps sees neither);
 # without them the rest works and each says what to install.
