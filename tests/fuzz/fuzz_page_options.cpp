@@ -1,6 +1,7 @@
 // `page` with any options, as a script would pass them: every run ends with
 // one of the command line's exit statuses; a page that is written is a WAV
-// file whose header sizes are those of its bytes, and a refusal writes nothing.
+// file whose header sizes are those of its bytes, and a refusal, help or the
+// version writes nothing.
 #include <sys/stat.h>
 
 #include <cstddef>
@@ -44,8 +45,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QStringList options;
     for (const QByteArray& line : QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)).split('\n'))
         options << QString::fromUtf8(line);
+    // The output and the records stay in the scratch folder: an -o in a
+    // cluster of short options (-ovalue, -ho) would name another file.
+    const auto names_other_file = [](const QString& option) {
+        const bool short_cluster = option.startsWith('-') && !option.startsWith(QLatin1String("--"));
+        return option.contains(QLatin1String("records")) || option.startsWith(QLatin1String("--o")) ||
+               (short_cluster && option.contains('o'));
+    };
     for (const QString& option : options)
-        if (option.contains(QLatin1String("records")) || option == QLatin1String("-o") || option.startsWith("--o")) return 0;
+        if (names_other_file(option)) return 0;
     // Long audio takes long to make: many repeats or a high rate are tried
     // with few other options.
     if ((options.contains(QLatin1String("--repeat")) || options.contains(QLatin1String("--rate"))) && size > 64) return 0;
@@ -67,7 +75,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                     console);
     if (status < 0 || status > 3) std::abort();
     const std::string written = contents(wav);
-    if (status != 0) {
+    // -h and -v, alone or at the head of a cluster such as -ho, answer on
+    // standard output and page nothing.
+    const bool answered = out.str().rfind("Usage: ", 0) == 0 || out.str().rfind(cli::kProgramName, 0) == 0;
+    if (status != 0 || answered) {
         // Refusals write nothing; a failed save leaves no half file.
         if (!written.empty()) std::abort();
         return 0;
