@@ -281,10 +281,6 @@ private:
 
     void plug_in(Board& b) {
         b.sim.reset();
-        // A killed board leaves its port name behind, pointing to a terminal
-        // number the system may since have given to another terminal.
-        std::error_code ignored;
-        std::filesystem::remove(b.link, ignored);
         ++b.starts;
         const std::string stem = b.link + "." + std::to_string(b.starts);
         std::vector<std::string> argv = {PAGERPROG_BOARDSIM_EXE, "--link", b.link, "--frame-log", frame_log_,
@@ -298,7 +294,14 @@ private:
         b.plug_back_at.reset();
     }
 
+    // The port name goes first, as a USB device node does when the cable is
+    // pulled. A killed board would leave it behind, pointing to a terminal
+    // number the system soon gives to another terminal: a programmer still
+    // searching would then open a board of another test running beside this
+    // one and take its answers.
     void pull_out(Board& b, milliseconds plug_back_after) {
+        std::error_code ignored;
+        std::filesystem::remove(b.link, ignored);
         b.sim->signal(SIGKILL);
         b.sim->wait();
         b.plug_back_at = Clock::now() + plug_back_after;
