@@ -33,7 +33,8 @@ std::optional<std::array<std::int32_t, 4>> capcodes_of(const std::string& word) 
 
 }  // namespace
 
-PagerCensus::PagerCensus(const std::vector<std::string>& lines) {
+PagerCensus::PagerCensus(const std::vector<std::string>& lines, std::set<BoardPager> rejected)
+    : rejected_(std::move(rejected)) {
     int number = 0;
     for (const std::string& line : lines) take(line, ++number);
     for (auto& entry : boards_) retire(entry.second);
@@ -67,7 +68,8 @@ void PagerCensus::take(const std::string& line, int number) {
 }
 
 void PagerCensus::retire(Board& board) {
-    if (board.holding.last_write && board.holding.sound) counted_.push_back(*board.holding.last_write);
+    const auto& last = board.holding.last_write;
+    if (last && board.holding.sound && !rejected_.count({last->board, last->pager})) counted_.push_back(*last);
     board.holding = {};
 }
 

@@ -9,16 +9,23 @@
 // sound board (fault=none) and the board's cable was not pulled afterwards: a
 // board that starts again (unplugged and plugged back in) leaves its pager's
 // last write in doubt, and only a new write on it counts again. A pager on a
-// faulty board goes to the reject bin whatever it holds.
+// faulty board goes to the reject bin whatever it holds, and so does a pager
+// the programmer said failed (the technician's own reject bin: what the
+// pager holds is still read from the frame log alone).
 
 #include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pagerprog::test {
+
+// A board's pager by its number: 1 for the board's first pager.
+using BoardPager = std::pair<std::string, int>;
 
 struct CountedPager {
     std::string board;
@@ -36,8 +43,9 @@ struct SharedCapcode {
 
 class PagerCensus {
 public:
-    // Takes the lines of one or more boards' frame logs, in order.
-    explicit PagerCensus(const std::vector<std::string>& lines);
+    // Takes the lines of one or more boards' frame logs, in order, and the
+    // pagers the technician put in the reject bin.
+    explicit PagerCensus(const std::vector<std::string>& lines, std::set<BoardPager> rejected = {});
 
     const std::vector<CountedPager>& counted() const { return counted_; }
     // Lines the census could not read (a log cut short by a kill).
@@ -59,6 +67,7 @@ private:
     // The pager leaves the board: it counts if its last write does.
     void retire(Board& board);
 
+    std::set<BoardPager> rejected_;
     std::map<std::string, Board> boards_;
     std::vector<CountedPager> counted_;
     std::vector<std::string> unreadable_;

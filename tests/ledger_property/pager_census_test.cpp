@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@ struct CensusCase {
     std::vector<std::string> lines;
     std::vector<std::string> shared;  // describe() of each
     std::vector<int> rising = {0};
+    std::set<BoardPager> rejected = {};
 };
 
 TEST(PagerCensus, FindsACapcodeInTwoPagersOnlyWhereItIs) {
@@ -48,12 +50,22 @@ TEST(PagerCensus, FindsACapcodeInTwoPagersOnlyWhereItIs) {
          {"a start fault=none", write("a", 1000, "none", 7), "a attach", write("a", 1001, "none", 7)},
          {"capcode 2 = 7 held by 2 pagers: [a pager 1, frame log line 2] [a pager 2, frame log line 4]"},
          {0, 1}},
+        {"a pager the programmer said failed goes to the reject bin",
+         {"a start fault=none", write("a", 1000), "a attach", write("a", 1000)},
+         {},
+         {0},
+         {{"a", 1}}},
+        {"a reject of another board's pager leaves this one counted",
+         {"a start fault=none", write("a", 1000), "a attach", write("a", 1000)},
+         {"capcode 1 = 1000 held by 2 pagers: [a pager 1, frame log line 2] [a pager 2, frame log line 4]"},
+         {0},
+         {{"b", 1}, {"a", 3}}},
         {"a line cut short by a kill is no pager",
          {"a start fault=none", write("a", 1000), "a attach", "a write fault=none capcodes=1000,12"},
          {}},
     };
     for (const CensusCase& c : cases) {
-        const PagerCensus census(c.lines);
+        const PagerCensus census(c.lines, c.rejected);
         std::vector<std::string> found;
         for (const SharedCapcode& s : census.shared(c.rising)) found.push_back(describe(s));
         EXPECT_EQ(found, c.shared) << c.what;

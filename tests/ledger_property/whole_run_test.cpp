@@ -5,7 +5,10 @@
 // kill -9, two processes at once on one records folder, two stations on one
 // PostgreSQL database). Afterwards no capcode may be held by two pagers. What
 // the pagers hold is judged only from the boards' own frame logs
-// (pager_census.h), never from the programmer's output or records.
+// (pager_census.h), never from the programmer's output or records; what the
+// technician sees decides only which pagers go to the reject bin: those the
+// programmer said failed, as on a real bench (a sound board's answer can come
+// too late on a loaded machine, and the capcode then goes to the next pager).
 //
 // PAGERPROG_LEDGER_RUNS sets the number of sequences (a longer soak);
 // PAGERPROG_LEDGER_SEED replays one: sequence i runs with seed SEED + i, and
@@ -25,6 +28,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -126,6 +130,11 @@ struct Run {
     std::size_t unplugged = 0;  // which of `boards`
     milliseconds plug_back_after{0};
 
+    bool gang = false;
+    int series_pager = 1;    // the pager of a write series the programmer is at
+    std::size_t err_read = 0;  // how much of a gang's errors the technician has read
+    bool judged = false;
+
     std::unique_ptr<ChildProcess> process;
     Clock::time_point started;
     std::size_t prompts_answered = 0;
@@ -195,7 +204,7 @@ public:
 
     // What the boards say the pagers hold.
     std::vector<SharedCapcode> judge() const {
-        const PagerCensus census(lines_of(ChildProcess::contents(frame_log_)));
+        const PagerCensus census(lines_of(ChildProcess::contents(frame_log_)), rejected_);
         counted_pagers_ = census.counted().size();
         return census.shared(rising_ == "1" ? std::vector<int>{0} : std::vector<int>{0, 1});
     }
@@ -243,6 +252,7 @@ private:
                     "--auto-increase", rising_};
             if (go_on) args.push_back("--continue");
         } else {
+            run.gang = true;
             run.boards = mine;
             std::string ports;
             for (const std::size_t b : mine) ports += (ports.empty() ? "" : ",") + boards_[b].link;
@@ -324,6 +334,52 @@ private:
                 std::this_thread::sleep_for(kStep);
     }
 
+    // The pager now on a board, by the census's count.
+    BoardPager pager_on(const Board& b) const {
+        return {b.link, 1 + static_cast<int>(occurrences(ChildProcess::contents(frame_log_), b.link + " attach\n"))};
+    }
+
+    void reject(const Board& b) {
+        const BoardPager pager = pager_on(b);
+        if (rejected_.insert(pager).second) trace_ << "  reject bin: " << b.link << " pager " << pager.second << "\n";
+    }
+
+    // Before a prompt is answered, and once a run has ended: the pagers the
+    // programmer said failed go to the reject bin. A gang names each failed
+    // board on a line of its own ("PORT: capcodes: what went wrong"); a write
+    // series asks for the same pager number again, or ends with fewer written.
+    void reject_failed_pagers(Run& run, bool ended) {
+        const std::string err = run.process->err();
+        if (run.gang) {
+            const auto whole = err.rfind('\n');
+            if (whole == std::string::npos || whole < run.err_read) return;
+            for (const std::string& line : lines_of(err.substr(run.err_read, whole + 1 - run.err_read)))
+                for (const std::size_t i : run.boards)
+                    if (line.rfind(boards_[i].link + ": ", 0) == 0) reject(boards_[i]);
+            run.err_read = whole + 1;
+            return;
+        }
+        const Board& board = boards_[run.boards[0]];
+        if (!ended) {
+            const auto asked_at = err.rfind("Attach pager ");
+            const int asked = asked_at == std::string::npos ? 0 : std::atoi(err.c_str() + asked_at + 13);
+            if (asked == run.series_pager) reject(board);
+            run.series_pager = asked;
+            return;
+        }
+        const std::string out = run.process->out();
+        const auto tally = out.rfind(" pagers written.");
+        if (tally != std::string::npos) {
+            const auto line = out.rfind('\n', tally);
+            const int written = std::atoi(out.c_str() + (line == std::string::npos ? 0 : line + 1));
+            if (written < run.series_pager) reject(board);
+            return;
+        }
+        // A single write: its exit status is its word, unless it was killed or stopped.
+        const auto code = run.process->exit_code();
+        if (code && *code != 0 && *code != 130) reject(board);
+    }
+
     void start(Run& run) {
         attach_new_pagers(run.boards);
         const std::string stem = dir_ + "/run" + std::to_string(++runs_started_);
@@ -360,7 +416,11 @@ private:
             bool running = false;
             const auto now = Clock::now();
             for (Run& run : runs) {
-                if (run.process->ended()) continue;
+                if (run.process->ended()) {
+                    if (!run.judged) reject_failed_pagers(run, true);
+                    run.judged = true;
+                    continue;
+                }
                 running = true;
                 if (!run.disrupted && now - run.started >= run.at) disrupt(run);
                 if (run.second_ctrl_c_at && now >= *run.second_ctrl_c_at) {
@@ -370,6 +430,7 @@ private:
                 const std::size_t prompts = occurrences(run.process->err(), "press Enter");
                 if (prompts > run.prompts_answered) {
                     run.prompts_answered = prompts;
+                    reject_failed_pagers(run, false);
                     if (prompts >= kMostPrompts) {
                         run.process->type("q\n");
                     } else {
@@ -408,6 +469,7 @@ private:
     std::vector<Board> boards_;
     std::vector<std::vector<std::size_t>> station_boards_;
     int runs_started_ = 0;
+    std::set<BoardPager> rejected_;
     std::ostringstream trace_;
     mutable std::size_t counted_pagers_ = 0;
 };
