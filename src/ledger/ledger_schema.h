@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "ledger/capcode_ledger.h"
+
 namespace pagerprog::ledger_schema {
 
 inline constexpr int kVersion = 1;
@@ -13,6 +15,24 @@ inline constexpr int kVersion = 1;
 // The columns of a dealing, in the order a row is read back.
 inline constexpr const char* kColumns =
     "id, series, capcode1, capcode2, state, station, port, table_file, serial, reserved_at, settled_at";
+
+// A row read back in kColumns' order. `Row` gives a column as a number
+// (`id`), as text, and as a capcode that is empty where the row holds NULL.
+template <typename Row>
+Dealing dealing_of(const Row& row) {
+    Dealing d;
+    d.id = row.id(0);
+    d.series = row.text(1);
+    d.capcodes = {row.capcode(2), row.capcode(3)};
+    d.state = state_of_word(row.text(4)).value_or(DealingState::Reserved);
+    d.station = row.text(5);
+    d.port = row.text(6);
+    d.table_file = row.text(7);
+    d.serial = row.text(8);
+    d.reserved_at = row.text(9);
+    d.settled_at = row.text(10);
+    return d;
+}
 
 // The statements that make whatever tables are missing, at kVersion;
 // `numbered_key` is the store's own type for an auto-numbered primary key.

@@ -104,25 +104,22 @@ bool unique_violation(const Client& pq, const Result& r) {
     return state && std::string(state) == kUniqueViolation;
 }
 
-std::optional<std::int32_t> capcode_at(const Client& pq, const PGresult* r, int row, int column) {
-    if (pq.PQgetisnull(r, row, column)) return std::nullopt;
-    return static_cast<std::int32_t>(std::atol(pq.PQgetvalue(r, row, column)));
-}
+// One row of a result, as the schema reads a dealing from it.
+struct ResultRow {
+    const Client& pq;
+    const PGresult* result;
+    int row;
+
+    std::string text(int column) const { return pq.PQgetvalue(result, row, column); }
+    std::int64_t id(int column) const { return std::atoll(pq.PQgetvalue(result, row, column)); }
+    std::optional<std::int32_t> capcode(int column) const {
+        if (pq.PQgetisnull(result, row, column)) return std::nullopt;
+        return static_cast<std::int32_t>(std::atol(pq.PQgetvalue(result, row, column)));
+    }
+};
 
 Dealing dealing_at(const Client& pq, const PGresult* r, int row) {
-    const auto text = [&](int column) { return std::string(pq.PQgetvalue(r, row, column)); };
-    Dealing d;
-    d.id = std::atoll(pq.PQgetvalue(r, row, 0));
-    d.series = text(1);
-    d.capcodes = {capcode_at(pq, r, row, 2), capcode_at(pq, r, row, 3)};
-    d.state = state_of_word(text(4)).value_or(DealingState::Reserved);
-    d.station = text(5);
-    d.port = text(6);
-    d.table_file = text(7);
-    d.serial = text(8);
-    d.reserved_at = text(9);
-    d.settled_at = text(10);
-    return d;
+    return ledger_schema::dealing_of(ResultRow{pq, r, row});
 }
 
 }  // namespace

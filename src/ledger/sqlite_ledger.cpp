@@ -87,20 +87,8 @@ public:
         if (sq_.sqlite3_column_type(statement_, column) == SQLITE_NULL) return std::nullopt;
         return static_cast<std::int32_t>(sq_.sqlite3_column_int64(statement_, column));
     }
-    Dealing dealing() const {
-        Dealing d;
-        d.id = sq_.sqlite3_column_int64(statement_, 0);
-        d.series = text(1);
-        d.capcodes = {capcode(2), capcode(3)};
-        d.state = state_of_word(text(4)).value_or(DealingState::Reserved);
-        d.station = text(5);
-        d.port = text(6);
-        d.table_file = text(7);
-        d.serial = text(8);
-        d.reserved_at = text(9);
-        d.settled_at = text(10);
-        return d;
-    }
+    std::int64_t id(int column) const { return sq_.sqlite3_column_int64(statement_, column); }
+    Dealing dealing() const { return ledger_schema::dealing_of(*this); }
 
 private:
     const SqliteLedger::Library& sq_;
