@@ -361,8 +361,9 @@ private:
         }
         const Board& board = boards_[run.boards[0]];
         if (!ended) {
-            const auto asked_at = err.rfind("Attach pager ");
-            const int asked = asked_at == std::string::npos ? 0 : std::atoi(err.c_str() + asked_at + 13);
+            const std::string prompt = "Attach pager ";
+            const auto asked_at = err.rfind(prompt);
+            const int asked = asked_at == std::string::npos ? 0 : std::atoi(err.c_str() + asked_at + prompt.size());
             if (asked == run.series_pager) reject(board);
             run.series_pager = asked;
             return;
