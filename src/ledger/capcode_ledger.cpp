@@ -9,15 +9,25 @@ namespace pagerprog {
 
 namespace {
 constexpr std::array<const char*, 4> kStateWords = {"reserved", "passed", "failed", "superseded"};
+constexpr std::array<const char*, 4> kKindWords = {"series", "single", "update", "list"};
+
+template <typename Enum, std::size_t N>
+std::optional<Enum> enum_of_word(const std::array<const char*, N>& words, const std::string& word) {
+    for (std::size_t i = 0; i < words.size(); ++i)
+        if (word == words[i]) return static_cast<Enum>(i);
+    return std::nullopt;
 }
+}  // namespace
 
 const char* state_word(DealingState state) { return kStateWords[static_cast<std::size_t>(state)]; }
 
 std::optional<DealingState> state_of_word(const std::string& word) {
-    for (std::size_t i = 0; i < kStateWords.size(); ++i)
-        if (word == kStateWords[i]) return static_cast<DealingState>(i);
-    return std::nullopt;
+    return enum_of_word<DealingState>(kStateWords, word);
 }
+
+const char* kind_word(DealingKind kind) { return kKindWords[static_cast<std::size_t>(kind)]; }
+
+std::optional<DealingKind> kind_of_word(const std::string& word) { return enum_of_word<DealingKind>(kKindWords, word); }
 
 std::string ledger_time_now() {
     const std::time_t now = std::time(nullptr);

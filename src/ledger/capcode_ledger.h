@@ -30,10 +30,40 @@ std::optional<DealingState> state_of_word(const std::string& word);
 // kept (the others are the table file's, the same in every pager).
 using SeriesCapcodes = std::array<std::optional<std::int32_t>, 2>;
 
+// The channel a pager listens on: its receive frequency and its baud rate.
+// Two pagers on one channel that hold one capcode ring for each other's
+// pages, whatever slot or series put it there.
+struct Channel {
+    std::int64_t frequency_hz = 0;
+    int baud = 0;
+    friend bool operator==(const Channel&, const Channel&) = default;
+};
+
+// One of the four capcodes a pager holds, as written into it.
+struct PagerAddress {
+    std::int32_t capcode = 0;
+    bool enabled = false;
+    friend bool operator==(const PagerAddress&, const PagerAddress&) = default;
+};
+using PagerAddresses = std::array<PagerAddress, 4>;
+
+// How a pager came into the ledger.
+enum class DealingKind { Series, Single, Update, List };
+const char* kind_word(DealingKind kind);
+std::optional<DealingKind> kind_of_word(const std::string& word);
+
 struct Dealing {
     std::int64_t id = 0;  // given by the ledger, in the order of dealing
     std::string series;
+    // The capcodes that rise through the series (empty for the others).
     SeriesCapcodes capcodes;
+    // All four capcodes of the pager with their enable flags.
+    PagerAddresses addresses{};
+    // Empty for a pager dealt before channels were kept: it conflicts with
+    // every channel until the technician names its channel.
+    std::optional<Channel> channel;
+    std::string holder;  // who the pager is for, from a customer's list
+    DealingKind kind = DealingKind::Series;
     DealingState state = DealingState::Reserved;
     std::string station;  // the host name of the machine that dealt it
     std::string port;
