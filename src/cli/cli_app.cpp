@@ -174,9 +174,22 @@ ExitStatus run_ledger_command(const Arguments& args, Console& console) {
                           args.parser.isSet("history"), std::nullopt, std::nullopt};
         if (args.parser.isSet("find")) query.serial = text(args.parser.value("find"));
         if (args.parser.isSet("find-capcode")) query.capcode = capcode_of(args.parser.value("find-capcode"), "--find-capcode");
+        query.csv = args.parser.isSet("csv");
         return run_ledger(query, console);
     }
-    if (words[0] != "settle") throw UsageError{"ledger takes no word but settle"};
+    if (words[0] == "channel") {
+        if (!args.parser.isSet("id") || !args.parser.isSet("frequency") || !args.parser.isSet("baud"))
+            throw UsageError{"ledger channel needs --id N --frequency MHZ --baud 512|1200|2400"};
+        bool id_ok = false;
+        const qint64 id = args.parser.value("id").toLongLong(&id_ok);
+        const auto hz = hz_of_mhz(text(args.parser.value("frequency")));
+        const QString baud = args.parser.value("baud");
+        if (!id_ok || id < 1) throw UsageError{"--id takes the pager's number in the ledger, as a refusal names it"};
+        if (!hz) throw UsageError{"--frequency takes the receive frequency in MHz, for example 152.875"};
+        if (baud != "512" && baud != "1200" && baud != "2400") throw UsageError{"--baud takes 512, 1200 or 2400"};
+        return run_ledger_channel(records_of(args), id, Channel{*hz, baud.toInt()}, console);
+    }
+    if (words[0] != "settle") throw UsageError{"ledger takes no word but settle or channel"};
     if (!args.parser.isSet("series") || !args.parser.isSet("capcode") || !args.parser.isSet("as"))
         throw UsageError{"ledger settle needs --series NAME --capcode N --as passed|failed"};
     const std::string as = text(args.parser.value("as"));
@@ -269,14 +282,22 @@ const std::vector<Command>& commands() {
              return run_log(records_of(a), last, format_of(a), c);
          }},
         {"ledger", "Show the capcode series: next capcodes, pagers passed, failed and unsettled; `ledger settle` "
-                   "settles an unsettled capcode by hand.",
-         {{"settle", "settle: settle --capcode of --series by hand, --as passed or failed."}},
+                   "settles an unsettled capcode by hand; `ledger channel` names the channel of a pager kept "
+                   "without one.",
+         {{"settle", "settle: settle --capcode of --series by hand, --as passed or failed; channel: give pager --id "
+                     "its --frequency and --baud."}},
          {{"series", "Only this series (with settle: the series of the capcode).", "name"},
           {"history", "List every dealing in order.", nullptr},
           {"find", "The dealings of the pager with this serial number.", "serial"},
           {"find-capcode", "The dealings of this capcode.", "N"},
           {"capcode", "settle: the capcode to settle.", "N"},
           {"as", "settle: passed or failed.", "state"},
+          {"csv", "The hand-over list for the customer's paging terminal: every pager (of --series) as CSV with "
+                  "its serial, holder, capcodes and enable flags, frequency in Hz, baud rate, state, station and "
+                  "time.", nullptr},
+          {"id", "channel: the pager's number in the ledger.", "N"},
+          {"frequency", "channel: the pager's receive frequency in MHz.", "MHZ"},
+          {"baud", "channel: the pager's baud rate, 512, 1200 or 2400.", "baud"},
           kJson, kRecords},
          run_ledger_command,
          true},

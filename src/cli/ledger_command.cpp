@@ -10,6 +10,7 @@
 #include "cli/series_ledger.h"
 #include "image/capcode.h"
 #include "ledger/ledger_store.h"
+#include "records/csv.h"
 
 namespace pagerprog::cli {
 
@@ -75,11 +76,18 @@ QJsonArray summaries_json(const std::vector<SeriesSummary>& all) {
     return series;
 }
 
+// Whether the pager holds `capcode` in any slot, enabled or not.
+bool holds_capcode(const Dealing& d, std::int32_t capcode) {
+    if (d.capcodes[0] == capcode || d.capcodes[1] == capcode) return true;
+    return std::any_of(d.addresses.begin(), d.addresses.end(),
+                       [&](const PagerAddress& a) { return a.enabled && a.capcode == capcode; });
+}
+
 // The dealings a search asks for; all of them for the history.
 std::vector<Dealing> found(const LedgerQuery& query, std::vector<Dealing> dealings) {
     std::erase_if(dealings, [&](const Dealing& d) {
         if (query.serial && d.serial != *query.serial) return true;
-        if (query.capcode && d.capcodes[0] != *query.capcode && d.capcodes[1] != *query.capcode) return true;
+        if (query.capcode && !holds_capcode(d, *query.capcode)) return true;
         return false;
     });
     return dealings;
@@ -92,7 +100,10 @@ ExitStatus run_ledger(const LedgerQuery& query, Console& console) {
         const std::unique_ptr<CapcodeLedger> ledger = open_records_ledger(query.records.folder);
         const std::vector<Dealing> dealings = ledger->dealings(query.series);
         const bool listing = query.history || query.serial || query.capcode;
-        if (query.format == Format::Json) {
+        if (query.csv) {
+            for (const std::string& line : handover_csv(listing ? found(query, dealings) : dealings))
+                console.result(line);
+        } else if (query.format == Format::Json) {
             QJsonObject all{{"ledger", QString::fromStdString(ledger->where())}};
             if (listing) {
                 QJsonArray listed;
@@ -112,6 +123,65 @@ ExitStatus run_ledger(const LedgerQuery& query, Console& console) {
                                            : "capcode " + std::to_string(*query.capcode) + " was never dealt");
             return ExitStatus::Refused;
         }
+        return ExitStatus::Success;
+    } catch (const LedgerError& error) {
+        console.complaint(error.what());
+        return ExitStatus::Failed;
+    }
+}
+
+std::optional<std::int64_t> hz_of_mhz(std::string_view mhz) {
+    const std::size_t point = mhz.find('.');
+    const std::string_view whole = mhz.substr(0, point);
+    std::string fraction(point == std::string_view::npos ? std::string_view() : mhz.substr(point + 1));
+    const auto digits = [](std::string_view t) {
+        return std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (whole.empty() || whole.size() > 4 || fraction.size() > 6 || !digits(whole) || !digits(fraction))
+        return std::nullopt;
+    fraction.append(6 - fraction.size(), '0');
+    return std::stoll(std::string(whole)) * 1000000 + std::stoll(fraction);
+}
+
+std::vector<std::string> handover_csv(const std::vector<Dealing>& dealings) {
+    std::vector<std::string> lines = {format_csv_line(
+        {"serial", "holder", "capcode1", "enabled1", "capcode2", "enabled2", "capcode3", "enabled3", "capcode4",
+         "enabled4", "frequency_hz", "baud", "state", "series", "station", "time"})};
+    for (const Dealing& d : dealings) {
+        std::vector<std::string> fields = {d.serial, d.holder};
+        for (std::size_t k = 0; k < d.addresses.size(); ++k) {
+            if (d.channel) {
+                fields.push_back(std::to_string(d.addresses[k].capcode));
+                fields.push_back(d.addresses[k].enabled ? "1" : "0");
+            } else {
+                // A pager kept before channels were: only its series capcodes are known.
+                fields.push_back(k < 2 && d.capcodes[k] ? std::to_string(*d.capcodes[k]) : "");
+                fields.emplace_back();
+            }
+        }
+        fields.push_back(d.channel ? std::to_string(d.channel->frequency_hz) : "");
+        fields.push_back(d.channel ? std::to_string(d.channel->baud) : "");
+        fields.push_back(state_word(d.state));
+        fields.push_back(d.series);
+        fields.push_back(d.station);
+        fields.push_back(d.settled_at.empty() ? d.reserved_at : d.settled_at);
+        lines.push_back(format_csv_line(fields));
+    }
+    return lines;
+}
+
+ExitStatus run_ledger_channel(const RecordsOptions& records, std::int64_t id, const Channel& channel,
+                              Console& console) {
+    try {
+        const std::unique_ptr<CapcodeLedger> ledger = open_records_ledger(records.folder);
+        const Reservation named = ledger->name_channel(id, channel);
+        if (!named.reserved) {
+            console.complaint(named.holder && named.capcode_on_air
+                                  ? held_text(*named.capcode_on_air, channel, *named.holder)
+                                  : "the ledger keeps no pager " + std::to_string(id));
+            return ExitStatus::Refused;
+        }
+        console.result("pager " + std::to_string(id) + " is on " + channel_text(channel));
         return ExitStatus::Success;
     } catch (const LedgerError& error) {
         console.complaint(error.what());

@@ -11,6 +11,9 @@
 #include "cli/exit_status.h"
 #include "ledger/capcode_ledger.h"
 
+#include <string_view>
+#include <vector>
+
 namespace pagerprog::cli {
 
 struct LedgerQuery {
@@ -20,6 +23,7 @@ struct LedgerQuery {
     bool history = false;
     std::optional<std::string> serial;      // --find
     std::optional<std::int32_t> capcode;    // --find-capcode
+    bool csv = false;                       // --csv: the hand-over list
 };
 
 // Each series with its next capcodes, its counts and its unsettled
@@ -30,5 +34,17 @@ ExitStatus run_ledger(const LedgerQuery& query, Console& console);
 // `ledger settle`: Refused when the capcode has no unsettled reservation.
 ExitStatus run_ledger_settle(const RecordsOptions& records, const std::string& series, std::int32_t capcode,
                              DealingState state, Console& console);
+
+// `ledger channel`: tells the ledger the channel of a pager it keeps
+// without one; Refused where another pager holds one of its capcodes there.
+ExitStatus run_ledger_channel(const RecordsOptions& records, std::int64_t id, const Channel& channel,
+                              Console& console);
+
+// "152.875" (MHz) as 152875000 Hz; nothing for anything but a decimal
+// number of at most six places.
+std::optional<std::int64_t> hz_of_mhz(std::string_view mhz);
+
+// The hand-over list: one RFC 4180 line per pager, a header first.
+std::vector<std::string> handover_csv(const std::vector<Dealing>& dealings);
 
 }  // namespace pagerprog::cli
