@@ -90,24 +90,24 @@ TEST_F(BoardProgram, NoBoardOnThePortIsSaidInTheWindowsWordsAndWhy) {
     EXPECT_TRUE(board->received_frames().empty());
 }
 
-TEST_F(BoardProgram, ThreePagersWithRisingCapcodes) {
+// 2097151 goes into one pager only: when the 2nd capcode can rise no
+// further the series stops with the window's warning, and the third pager is
+// never written.
+TEST_F(BoardProgram, ThreePagersWithRisingCapcodesStopAtTheLargestCapcode) {
     const ProgramRun batch = run_program({"write", "--port", port(), files.write_table("settings.tbl", file_image()),
                                    "--count", "3", "--auto-increase", "1,2"},
                                   "\n\n");
-    ASSERT_EQ(batch.status, 0) << batch.err;
+    EXPECT_EQ(batch.status, 1) << batch.err;
     EXPECT_EQ(lines(batch.out), (std::vector<std::string>{
                                     "Pager 1 of 3:", "1st capcode : 0001234", "2nd capcode : 2097150", "Write Success!",
                                     "Pager 2 of 3:", "1st capcode : 0001235", "2nd capcode : 2097151", "Write Success!",
-                                    "Pager 3 of 3:", "1st capcode : 0001236", "2nd capcode : 2097151", "Write Success!",
-                                    "3 of 3 pagers written.", "Next 1st capcode: 0001237", "Next 2nd capcode: 2097151"}));
-    // The 2nd capcode stops at the largest one, with the window's warning each time.
-    EXPECT_EQ(lines(batch.err), (std::vector<std::string>{"Capcode 2 > 2097151 so can not be increase!",
-                                                          "Capcode 2 > 2097151 so can not be increase!"}));
+                                    "2 of 3 pagers written.", "Next 1st capcode: 0001236", "Next 2nd capcode: 2097151"}));
+    EXPECT_EQ(lines(batch.err), (std::vector<std::string>{"Capcode 2 > 2097151 so can not be increase!"}));
     const std::vector<PagerImage> written = images_written(*board);
-    ASSERT_EQ(written.size(), 3u);
-    const std::int32_t first[] = {1234, 1235, 1236};
-    const std::int32_t second[] = {2097150, 2097151, 2097151};
-    for (std::size_t i = 0; i < 3; ++i) {
+    ASSERT_EQ(written.size(), 2u);
+    const std::int32_t first[] = {1234, 1235};
+    const std::int32_t second[] = {2097150, 2097151};
+    for (std::size_t i = 0; i < 2; ++i) {
         EXPECT_EQ(capcode_value(written[i], 0), first[i]) << i;
         EXPECT_EQ(capcode_value(written[i], 1), second[i]) << i;
     }
