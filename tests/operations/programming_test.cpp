@@ -181,9 +181,10 @@ TEST_F(UsbProgramming, OnlyTheSecondCapcodeRisingShowsOnlyItsLabel) {
     EXPECT_EQ(capcode_value(image(), 1), 2001);
 }
 
-// Five pagers with both capcodes rising: the board keeps every image it was
+// Pagers with both capcodes rising: the board keeps every image it was
 // given, the labels name the capcodes about to be written, a failed verify
-// does not advance, and the top capcode stops one counter but not the other.
+// does not advance, and 2097151 goes into one pager only: after it every
+// further Write gives the warning and writes nothing.
 TEST_F(UsbProgramming, BatchWritingRaisesBothCapcodes) {
     store_capcode(image(), 0, 1000);
     store_capcode(image(), 1, 2097149);
@@ -210,17 +211,16 @@ TEST_F(UsbProgramming, BatchWritingRaisesBothCapcodes) {
 
     const std::vector<std::pair<std::int32_t, std::int32_t>> expected_written = {
         {1000, 2097149}, {1001, 2097150}, {1002, 2097151},  // the verify of this one fails
-        {1002, 2097151}, {1003, 2097151}, {1004, 2097151}};
+        {1002, 2097151}, {1002, 2097151}, {1002, 2097151}};  // the last two clicks write nothing
     EXPECT_EQ(written, expected_written);
     EXPECT_EQ(labels[0], std::make_pair(std::string(" 1st capcode : 0001000"), std::string(" 2nd capcode : 2097149")));
-    EXPECT_EQ(labels[4].first, " 1st capcode : 1003");
-    EXPECT_EQ(capcode_value(image(), 0), 1005);
+    EXPECT_EQ(labels[4], labels[3]);
+    EXPECT_EQ(capcode_value(image(), 0), 1003);
     EXPECT_EQ(capcode_value(image(), 1), 2097151);
-    EXPECT_EQ(text("txtAddr(0)"), "1005");
+    EXPECT_EQ(text("txtAddr(0)"), "1003");
     const std::vector<std::string> expected_messages = {
         "Write Success!", "Write Success!", "Verify Error!", "Write Success!",
-        "Capcode 2 > 2097151 so can not be increase!", "Write Success!",
-        "Capcode 2 > 2097151 so can not be increase!", "Write Success!",
+        "Capcode 2 > 2097151 so can not be increase!", "Capcode 2 > 2097151 so can not be increase!",
         "Capcode 2 > 2097151 so can not be increase!"};
     EXPECT_EQ(sink.texts(), expected_messages);
     EXPECT_FALSE(programmer->form2().isVisible());
