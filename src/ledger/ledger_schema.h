@@ -3,6 +3,7 @@
 // differ only in the key each numbers by itself. A capcode or a serial is
 // held by one row at most while that row is reserved or passed.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,8 +35,21 @@ Dealing dealing_of(const Row& row) {
     return d;
 }
 
+// Opening a ledger goes: its version read before anything is written
+// (`refusal` of it), then whatever is missing made (`tables`), then a ledger
+// of an earlier version brought up to this one (`upgrade`), then used.
+
+// Why a ledger whose version reads `text` is not opened here: a later
+// program's ledger, or a version that is no number (a ledger this program
+// did not write); nothing when it may be opened. `found` is set to it.
+std::optional<std::string> refusal(std::string_view text, int& found);
+
 // The statements that make whatever tables are missing, at kVersion;
 // `numbered_key` is the store's own type for an auto-numbered primary key.
 std::string tables(std::string_view numbered_key);
+
+// The statements that bring a ledger of `from_version` up to kVersion, in
+// the transaction that made what was missing; empty when it is current.
+std::string upgrade(int from_version);
 
 }  // namespace pagerprog::ledger_schema

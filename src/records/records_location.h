@@ -9,6 +9,9 @@
 
 namespace pagerprog {
 
+// The production log's name in a records folder.
+inline constexpr const char* kLogFileName = "log.csv";
+
 // A `postgresql://` or `postgres://` connection URL.
 bool is_database_url(std::string_view records);
 
