@@ -39,9 +39,6 @@ std::vector<Dealing> dealings_of_log(const LogReading& log) {
 
 namespace {
 
-// Lines of the log read and taken in at a time: a transaction short enough
-// that every other program's dealing waits well within its time-out.
-constexpr std::size_t kImportPieceBytes = 1 << 20;
 // How often a program waiting for another's import looks again.
 constexpr auto kImportPoll = std::chrono::milliseconds(200);
 
@@ -83,9 +80,11 @@ void take_in_log(SqliteLedger& ledger, const std::string& folder, const LedgerOp
         std::this_thread::sleep_for(kImportPoll);
     }
     if (ledger.log_taken_in()) return;
+    // An import cut short stopped at the end of a batch: the batches of one
+    // log end where they ended then, and those up to it are not read in again.
     const std::int64_t done = ledger.log_import_offset();
     const std::string error =
-        read_log_in_pieces(folder + "/" + kLogFileName, kImportPieceBytes, [&](LogReading& piece, std::int64_t next) {
+        read_log_in_pieces(folder + "/" + kLogFileName, kImportBatchBytes, [&](LogReading& piece, std::int64_t next) {
             if (next > done) ledger.import_batch(dealings_of_log(piece), next);
         });
     if (error.empty()) return ledger.finish_import(ledger_time_now());

@@ -2,6 +2,7 @@
 // Opening the ledger of a records location, and what the `ledger` command
 // and the window's ledger view show of it.
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,6 +13,11 @@
 #include "records/log_reader.h"
 
 namespace pagerprog {
+
+// The production log is taken into a new ledger this many bytes of it at a
+// time, each batch one transaction: short enough that every other program's
+// dealing waits well within its time-out, and the memory of one batch.
+inline constexpr std::size_t kImportBatchBytes = std::size_t{1} << 20;
 
 // How a folder's ledger is opened.
 struct LedgerOpening {
