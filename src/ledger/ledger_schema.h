@@ -3,6 +3,7 @@
 // differ only in the key each numbers by itself. A capcode or a serial is
 // held by one row at most while that row is reserved or passed.
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,6 +44,10 @@ Dealing dealing_of(const Row& row) {
 // program's ledger, or a version that is no number (a ledger this program
 // did not write); nothing when it may be opened. `found` is set to it.
 std::optional<std::string> refusal(std::string_view text, int& found);
+
+// The tables and indexes `tables` makes, by name, the meta table first.
+inline constexpr std::array<const char*, 5> kNamedObjects = {"ledger_meta", "dealings", "held_capcode1",
+                                                              "held_capcode2", "held_serial"};
 
 // The statements that make whatever tables are missing, at kVersion;
 // `numbered_key` is the store's own type for an auto-numbered primary key.

@@ -15,7 +15,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <chrono>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -679,7 +681,7 @@ TEST_F(Postgres, ADroppedConnectionStopsWithAMessageWithoutThePasswordAndSettles
     const std::string url = cluster_->new_database("dropping");
     const std::string with_password = url.substr(0, std::string("postgresql://postgres").size()) + ":s3cret" +
                                       url.substr(std::string("postgresql://postgres").size());
-    PostgresLedger ledger(with_password);
+    PostgresLedger ledger(with_password, PostgresLedger::kClientLibrary, [](std::chrono::milliseconds) {});
     EXPECT_EQ(ledger.where().find("s3cret"), std::string::npos);
     CapcodeDealer dealer(ledger, run_of("S", {100, 0}, {true, false}));
     const CapcodeDeal deal = *dealer.deal("/dev/ttyUSB0").deal;
@@ -699,6 +701,184 @@ TEST_F(Postgres, ADroppedConnectionStopsWithAMessageWithoutThePasswordAndSettles
     EXPECT_EQ(ledger.settlements_waiting(), 0u);
     EXPECT_EQ(ledger.dealings("S").front().state, DealingState::Passed) << "settled on reconnect";
     EXPECT_EQ(next.deal->capcodes[0], 101);
+}
+
+// A server restarted under a running series: the next reservation waits for
+// it (the pauses counted, not waited), the settlement queued while it was
+// away is written on reconnect, and a server that stays away is given up on
+// saying which settlements are not written yet.
+TEST_F(Postgres, ARestartedServerIsReconnectedToAndQueuedSettlementsAreWritten) {
+    const std::string url = cluster_->new_database("restarted");
+    std::vector<std::chrono::milliseconds> paused;
+    bool restart_at_second_pause = true;
+    PostgresLedger ledger(url, PostgresLedger::kClientLibrary, [&](std::chrono::milliseconds pause) {
+        paused.push_back(pause);
+        if (restart_at_second_pause && paused.size() == 2) cluster_->start();
+    });
+    CapcodeDealer dealer(ledger, run_of("S", {100, 0}, {true, false}));
+    const CapcodeDeal first = *dealer.deal("/dev/ttyUSB0").deal;
+    const CapcodeDeal second = *dealer.deal("/dev/ttyUSB1").deal;
+    cluster_->stop();
+    restart_at_second_pause = false;
+    try {
+        dealer.settle(first, true);
+        ADD_FAILURE() << "settled on a stopped server";
+    } catch (const LedgerError& e) {
+        EXPECT_NE(std::string(e.what()).find("; 1 settlement is not written yet (reservations " +
+                                             std::to_string(first.id) +
+                                             "): they are written when the server answers again, else settle them "
+                                             "with pagerprog-cli ledger settle"),
+                  std::string::npos) << e.what();
+    }
+    EXPECT_EQ(paused, std::vector<std::chrono::milliseconds>(PostgresLedger::kReconnectPauses.begin(),
+                                                             PostgresLedger::kReconnectPauses.end()));
+    EXPECT_EQ(ledger.settlements_waiting(), 1u);
+
+    // Back after two pauses: the next reservation goes through, and the
+    // queued settlement with it.
+    paused.clear();
+    restart_at_second_pause = true;
+    const DealOutcome next = dealer.deal("/dev/ttyUSB0");
+    ASSERT_TRUE(next.deal) << next.refusal;
+    EXPECT_EQ(paused.size(), 2u);
+    EXPECT_EQ(ledger.settlements_waiting(), 0u);
+    dealer.settle(second, true);
+    std::map<std::int64_t, DealingState> states;
+    for (const Dealing& d : PostgresLedger(url).dealings("S")) states[d.id] = d.state;
+    EXPECT_EQ(states, (std::map<std::int64_t, DealingState>{{first.id, DealingState::Passed},
+                                                            {second.id, DealingState::Passed},
+                                                            {next.deal->id, DealingState::Reserved}}));
+
+    // A server restarted while the connection stood idle: the reservation
+    // that finds it gone is made again on a new connection.
+    cluster_->stop();
+    cluster_->start();
+    paused.clear();
+    const DealOutcome after_idle = dealer.deal("/dev/ttyUSB1");
+    ASSERT_TRUE(after_idle.deal) << after_idle.refusal;
+    EXPECT_TRUE(paused.empty());
+    EXPECT_EQ(PostgresLedger(url).dealings("S").back().state, DealingState::Reserved);
+}
+
+// A ledger of a later program, or with a version that is no number, is
+// refused before anything is made in its database.
+TEST_F(Postgres, ALaterOrUnreadableVersionIsRefusedBeforeAnythingIsMade) {
+    for (const char* version : {"2", "v2"}) {
+        SCOPED_TRACE(version);
+        const std::string name = std::string("version_") + (version[0] == 'v' ? "text" : "later");
+        const std::string url = cluster_->new_database(name);
+        cluster_->execute(name, std::string("CREATE TABLE ledger_meta(key TEXT PRIMARY KEY, value TEXT NOT NULL); "
+                                            "INSERT INTO ledger_meta VALUES('schema_version', '") + version + "')");
+        try {
+            PostgresLedger ledger(url);
+            ADD_FAILURE() << "opened";
+        } catch (const LedgerError& e) {
+            EXPECT_NE(std::string(e.what()).find(version[0] == 'v' ? "its version \"v2\" is not a number"
+                                                                   : "written by a later version of the program (ledger version 2)"),
+                      std::string::npos) << e.what();
+        }
+        // What the database holds: still the one table, nothing added.
+        EXPECT_THROW(cluster_->execute(name, "SELECT 1 FROM dealings"), std::runtime_error) << "no table made";
+        EXPECT_THROW(cluster_->execute(name, "DO $$ BEGIN IF (SELECT count(*) FROM pg_class WHERE relname LIKE "
+                                             "'held_%') = 0 THEN RAISE 'none'; END IF; END $$"),
+                     std::runtime_error) << "no index made";
+    }
+}
+
+// A role that may read and write the rows, but not create tables, uses a
+// ledger another made; a role that may only read shows it.
+TEST_F(Postgres, RolesWithRowRightsAloneUseTheLedger) {
+    const std::string url = cluster_->new_database("rights");
+    { PostgresLedger made(url); }
+    cluster_->execute("rights", "CREATE ROLE clerk LOGIN; CREATE ROLE viewer LOGIN; "
+                                "GRANT SELECT, INSERT, UPDATE ON dealings, ledger_meta TO clerk; "
+                                "GRANT USAGE ON SEQUENCE dealings_id_seq TO clerk; "
+                                "GRANT SELECT ON dealings, ledger_meta TO viewer");
+    const auto as = [&](const std::string& role) {
+        std::string u = url;
+        return u.replace(u.find("postgres@"), std::string("postgres@").size(), role + "@");
+    };
+    {
+        PostgresLedger clerk(as("clerk"));
+        CapcodeDealer dealer(clerk, run_of("S", {700, 0}, {true, false}));
+        dealer.settle(*dealer.deal("/dev/ttyUSB0").deal, true);
+    }
+    PostgresLedger viewer(as("viewer"));
+    const std::vector<Dealing> seen = viewer.dealings("S");
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].capcodes[0], 700);
+    EXPECT_EQ(seen[0].state, DealingState::Passed);
+    EXPECT_THROW(CapcodeDealer(viewer, run_of("S", {700, 0}, {true, false}, true)).deal("/dev/ttyUSB0"), LedgerError)
+        << "reading rights deal nothing";
+}
+
+// Every form of URL a password can be written in: none of its text is shown,
+// whether the ledger opens or is refused; the ledger opens where the URL can
+// be connected to. DIR stands for the cluster's socket folder.
+struct UrlForm {
+    const char* name;
+    const char* url;
+    const char* password;  // as written in the URL
+    bool opens;
+};
+const UrlForm kUrlForms[] = {
+    {"RawHash", "postgresql://postgres:Zq#Wk@/forms?host=DIR&port=5432", "Zq#Wk", true},
+    {"RawSlash", "postgresql://postgres:Zq/Wk@/forms?host=DIR&port=5432", "Zq/Wk", true},
+    {"UpperCaseScheme", "POSTGRES://postgres:ZqWk@/forms?host=DIR&port=5432", "ZqWk", true},
+    {"Unparseable", "postgresql://postgres:ZqWk@/forms?host=DIR&ZqWk", "ZqWk", false},
+    {"EncodedParameterName", "postgresql:///forms?host=DIR&port=5432&user=postgres&pass%77ord=ZqWk", "ZqWk", true},
+    {"RawAtAndOddCharacters", "postgresql://postgres:Zq@:?Wk @/forms?host=DIR&port=5432", "Zq@:?Wk ", true},
+    {"PasswordParameter", "postgresql://postgres@/forms?host=DIR&port=5432&PASSWORD=ZqWk", "ZqWk", true},
+    {"EncodedPassword", "postgresql://postgres:Zq%40Wk@/forms?host=DIR&port=5432", "Zq%40Wk", true},
+    {"NoSuchServer", "postgresql://postgres:ZqWk@/forms?host=/nonexistent&port=5432", "ZqWk", false},
+};
+
+TEST_F(Postgres, NoFormOfUrlShowsThePassword) {
+    (void)cluster_->new_database("forms");
+    for (const UrlForm& form : kUrlForms) {
+        SCOPED_TRACE(form.name);
+        std::string url = form.url;
+        if (const std::size_t dir = url.find("DIR"); dir != std::string::npos) url.replace(dir, 3, cluster_->dir());
+        std::vector<std::string> shown{without_password(url)};
+        try {
+            PostgresLedger ledger(url, PostgresLedger::kClientLibrary, [](std::chrono::milliseconds) {});
+            shown.push_back(ledger.where());
+            EXPECT_TRUE(form.opens);
+        } catch (const LedgerError& e) {
+            shown.push_back(e.what());
+            EXPECT_FALSE(form.opens) << e.what();
+        }
+        // Neither the password nor a piece of it (cut at its odd characters).
+        std::vector<std::string> pieces{form.password, "Zq", "Wk"};
+        for (const std::string& text : shown)
+            for (const std::string& piece : pieces) EXPECT_EQ(text.find(piece), std::string::npos) << text;
+    }
+    EXPECT_EQ(without_password("POSTGRES://postgres:ZqWk@db:5433/forms?sslmode=require"),
+              "postgres://postgres@db:5433/forms?sslmode=require");
+}
+
+// A wrong password says that the server refused the login, and for whom.
+TEST_F(Postgres, AWrongPasswordIsALoginRefusedNotALostConnection) {
+    const std::string url = cluster_->new_database("logins");
+    { PostgresLedger made(url); }
+    cluster_->execute("logins", "CREATE ROLE keeper LOGIN PASSWORD 'right-one'; GRANT SELECT ON dealings, ledger_meta TO keeper");
+    cluster_->require_password("keeper");
+    std::string as_keeper = url;
+    as_keeper.replace(as_keeper.find("postgres@"), std::string("postgres@").size(), "keeper:wrong-one@");
+    std::vector<std::chrono::milliseconds> paused;
+    try {
+        PostgresLedger ledger(as_keeper, PostgresLedger::kClientLibrary,
+                              [&](std::chrono::milliseconds p) { paused.push_back(p); });
+        ADD_FAILURE() << "logged in with a wrong password";
+    } catch (const LedgerError& e) {
+        EXPECT_EQ(std::string(e.what()), "capcode ledger " + without_password(as_keeper) +
+                                             ": the server refused the login of user \"keeper\" with the password "
+                                             "given: check the user and the password");
+    }
+    EXPECT_TRUE(paused.empty()) << "a refused login is not tried again";
+    std::string right = as_keeper;
+    right.replace(right.find("wrong-one"), 9, "right-one");
+    EXPECT_NO_THROW(PostgresLedger{right}) << "the right password logs in";
 }
 
 }  // namespace
