@@ -173,7 +173,8 @@ ExitStatus run_ledger_command(const Arguments& args, Console& console) {
         if (args.parser.isSet("find-capcode")) query.capcode = capcode_of(args.parser.value("find-capcode"), "--find-capcode");
         return run_ledger(query, console);
     }
-    if (words[0] != "settle") throw UsageError{"ledger takes no word but settle"};
+    if (words[0] == "start-without-log") return run_ledger_start_without_log(records_of(args), console);
+    if (words[0] != "settle") throw UsageError{"ledger takes no word but settle or start-without-log"};
     if (!args.parser.isSet("series") || !args.parser.isSet("capcode") || !args.parser.isSet("as"))
         throw UsageError{"ledger settle needs --series NAME --capcode N --as passed|failed"};
     const std::string as = text(args.parser.value("as"));
@@ -264,8 +265,9 @@ const std::vector<Command>& commands() {
              return run_log(records_of(a), last, format_of(a), c);
          }},
         {"ledger", "Show the capcode series: next capcodes, pagers passed, failed and unsettled; `ledger settle` "
-                   "settles an unsettled capcode by hand.",
-         {{"settle", "settle: settle --capcode of --series by hand, --as passed or failed."}},
+                   "settles an unsettled capcode by hand; `ledger start-without-log` starts a new ledger without "
+                   "a production log that cannot be read.",
+         {{"settle", "settle: settle --capcode of --series by hand, --as passed or failed; or start-without-log."}},
          {{"series", "Only this series (with settle: the series of the capcode).", "name"},
           {"history", "List every dealing in order.", nullptr},
           {"find", "The dealings of the pager with this serial number.", "serial"},

@@ -136,6 +136,17 @@ SqliteLedger::SqliteLedger(const std::string& path, const std::string& library)
     open(place);
 }
 
+void SqliteLedger::open(const std::string& place, bool making) {
+    try {
+        open_tables(place, making);
+    } catch (const LedgerError&) {
+        // No destructor runs for a ledger that could not be opened.
+        sq_.sqlite3_close_v2(db_);
+        db_ = nullptr;
+        throw;
+    }
+}
+
 void SqliteLedger::make_new(const std::string& place) {
     const std::string aside = place + ".new-" + std::to_string(process_number());
     {
@@ -159,7 +170,7 @@ void SqliteLedger::make_new(const std::string& place) {
     }
 }
 
-void SqliteLedger::open(const std::string& place, bool making) {
+void SqliteLedger::open_tables(const std::string& place, bool making) {
     if (sq_.sqlite3_open_v2(place.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_FULLMUTEX,
                             nullptr) != SQLITE_OK)
         fail("cannot open it");

@@ -52,6 +52,7 @@ public:
 private:
     void make_new(const std::string& place);
     void open(const std::string& place, bool making = false);
+    void open_tables(const std::string& place, bool making);
     // The version the file's ledger has; throws LedgerError when the file
     // holds no ledger or one this program may not open.
     int version() const;
