@@ -189,7 +189,8 @@ ExitStatus run_ledger_command(const Arguments& args, Console& console) {
         if (baud != "512" && baud != "1200" && baud != "2400") throw UsageError{"--baud takes 512, 1200 or 2400"};
         return run_ledger_channel(records_of(args), id, Channel{*hz, baud.toInt()}, console);
     }
-    if (words[0] != "settle") throw UsageError{"ledger takes no word but settle or channel"};
+    if (words[0] == "start-without-log") return run_ledger_start_without_log(records_of(args), console);
+    if (words[0] != "settle") throw UsageError{"ledger takes no word but settle, channel or start-without-log"};
     if (!args.parser.isSet("series") || !args.parser.isSet("capcode") || !args.parser.isSet("as"))
         throw UsageError{"ledger settle needs --series NAME --capcode N --as passed|failed"};
     const std::string as = text(args.parser.value("as"));
@@ -283,9 +284,10 @@ const std::vector<Command>& commands() {
          }},
         {"ledger", "Show the capcode series: next capcodes, pagers passed, failed and unsettled; `ledger settle` "
                    "settles an unsettled capcode by hand; `ledger channel` names the channel of a pager kept "
-                   "without one.",
+                   "without one; `ledger start-without-log` starts a new ledger without a production log that "
+                   "cannot be read.",
          {{"settle", "settle: settle --capcode of --series by hand, --as passed or failed; channel: give pager --id "
-                     "its --frequency and --baud."}},
+                     "its --frequency and --baud; or start-without-log."}},
          {{"series", "Only this series (with settle: the series of the capcode).", "name"},
           {"history", "List every dealing in order.", nullptr},
           {"find", "The dealings of the pager with this serial number.", "serial"},

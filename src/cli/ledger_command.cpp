@@ -16,6 +16,31 @@ namespace pagerprog::cli {
 
 namespace {
 
+// A line of the ledger fit for a terminal: scanned serials and series names
+// are whatever the scanner or the technician typed, and a control character
+// (an escape sequence, BEL, CR) would act on the terminal instead of being
+// read. Each is shown as \xHH (a C1 control as \u00HH), a backslash as \\;
+// --json keeps them exact.
+std::string terminal_safe(const std::string& text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string shown;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+        if (byte == '\\') {
+            shown += "\\\\";
+        } else if (byte < 0x20 || byte == 0x7f) {
+            shown += std::string("\\x") + kHex[byte >> 4] + kHex[byte & 0xf];
+        } else if (byte == 0xc2 && next >= 0x80 && next <= 0x9f) {
+            shown += std::string("\\u00") + kHex[next >> 4] + kHex[next & 0xf];
+            ++i;
+        } else {
+            shown += static_cast<char>(byte);
+        }
+    }
+    return shown;
+}
+
 
 std::string capcodes_text(const SeriesCapcodes& capcodes) {
     std::string text;
@@ -50,11 +75,11 @@ void print_summaries(const std::vector<SeriesSummary>& all, Console& console) {
         std::string next;
         for (std::size_t k = 0; k < 2; ++k)
             if (s.next[k]) next += (next.empty() ? "next " : ", next ") + capcode_name(static_cast<int>(k)) + " " + std::to_string(*s.next[k]);
-        console.result("Series " + s.name + ": " + next + "; " + std::to_string(s.passed) + " passed, " +
-                       std::to_string(s.failed) + " failed, " + std::to_string(s.unsettled) + " unsettled");
+        console.result(terminal_safe("Series " + s.name + ": " + next + "; " + std::to_string(s.passed) + " passed, " +
+                                     std::to_string(s.failed) + " failed, " + std::to_string(s.unsettled) + " unsettled"));
         for (const Dealing& d : s.unsettled_dealings)
-            console.result("  unsettled: " + capcodes_text(d.capcodes) + " on " + d.station + " " + d.port + " since " +
-                           d.reserved_at + (d.serial.empty() ? "" : ", serial " + d.serial));
+            console.result(terminal_safe("  unsettled: " + capcodes_text(d.capcodes) + " on " + d.station + " " + d.port +
+                                         " since " + d.reserved_at + (d.serial.empty() ? "" : ", serial " + d.serial)));
     }
 }
 
@@ -97,7 +122,7 @@ std::vector<Dealing> found(const LedgerQuery& query, std::vector<Dealing> dealin
 
 ExitStatus run_ledger(const LedgerQuery& query, Console& console) {
     try {
-        const std::unique_ptr<CapcodeLedger> ledger = open_records_ledger(query.records.folder);
+        const std::unique_ptr<CapcodeLedger> ledger = open_records_ledger(query.records.folder, console);
         const std::vector<Dealing> dealings = ledger->dealings(query.series);
         const bool listing = query.history || query.serial || query.capcode;
         if (query.csv) {
@@ -114,7 +139,7 @@ ExitStatus run_ledger(const LedgerQuery& query, Console& console) {
             }
             console.result(QJsonDocument(all).toJson(QJsonDocument::Indented).trimmed().toStdString());
         } else if (listing) {
-            for (const Dealing& d : found(query, dealings)) console.result(dealing_text(d));
+            for (const Dealing& d : found(query, dealings)) console.result(terminal_safe(dealing_text(d)));
         } else {
             print_summaries(summarize(dealings), console);
         }
@@ -173,7 +198,7 @@ std::vector<std::string> handover_csv(const std::vector<Dealing>& dealings) {
 ExitStatus run_ledger_channel(const RecordsOptions& records, std::int64_t id, const Channel& channel,
                               Console& console) {
     try {
-        const std::unique_ptr<CapcodeLedger> ledger = open_records_ledger(records.folder);
+        const std::unique_ptr<CapcodeLedger> ledger = open_records_ledger(records.folder, console);
         const Reservation named = ledger->name_channel(id, channel);
         if (!named.reserved) {
             console.complaint(named.holder && named.capcode_on_air
@@ -189,10 +214,23 @@ ExitStatus run_ledger_channel(const RecordsOptions& records, std::int64_t id, co
     }
 }
 
+ExitStatus run_ledger_start_without_log(const RecordsOptions& records, Console& console) {
+    try {
+        LedgerOpening opening;
+        opening.without_unreadable_log = true;
+        const std::unique_ptr<CapcodeLedger> ledger = open_records_ledger(records.folder, console, opening);
+        console.result("capcode ledger " + ledger->where() + " is ready");
+        return ExitStatus::Success;
+    } catch (const LedgerError& error) {
+        console.complaint(error.what());
+        return ExitStatus::Failed;
+    }
+}
+
 ExitStatus run_ledger_settle(const RecordsOptions& records, const std::string& series, std::int32_t capcode,
                              DealingState state, Console& console) {
     try {
-        const std::unique_ptr<CapcodeLedger> ledger = open_records_ledger(records.folder);
+        const std::unique_ptr<CapcodeLedger> ledger = open_records_ledger(records.folder, console);
         if (!settle_by_hand(*ledger, series, capcode, state)) {
             console.complaint("capcode " + std::to_string(capcode) + " of series " + series +
                               " has no reservation waiting to be settled");

@@ -32,6 +32,11 @@ struct LedgerQuery {
 ExitStatus run_ledger(const LedgerQuery& query, Console& console);
 
 // `ledger settle`: Refused when the capcode has no unsettled reservation.
+// Opens the ledger of the records, leaving out of a new one a production log
+// that cannot be read (the technician's word that its pagers' capcodes are
+// known otherwise).
+ExitStatus run_ledger_start_without_log(const RecordsOptions& records, Console& console);
+
 ExitStatus run_ledger_settle(const RecordsOptions& records, const std::string& series, std::int32_t capcode,
                              DealingState state, Console& console);
 

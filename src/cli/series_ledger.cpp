@@ -41,15 +41,18 @@ std::optional<SeriesRun> table_run(const PagerImage& image, const SynthSettings&
     return run;
 }
 
-std::unique_ptr<CapcodeLedger> open_records_ledger(const std::string& records) {
-    return pagerprog::open_records_ledger(text_of_native_name(records));
+std::unique_ptr<CapcodeLedger> open_records_ledger(const std::string& records, Console& console, LedgerOpening opening) {
+    // Said on the trouble stream while it lasts: another program is taking
+    // the production log in.
+    opening.tell = [&console](const std::string& text) { console.trouble(text); };
+    return pagerprog::open_records_ledger(text_of_native_name(records), opening);
 }
 
 std::unique_ptr<SeriesLedger> SeriesLedger::open(const std::string& records, SeriesRun run, bool scan,
                                                  Console& console, ExitStatus& status) {
     try {
         run.station = station_name();
-        std::unique_ptr<SeriesLedger> series(new SeriesLedger(open_records_ledger(records), std::move(run), scan));
+        std::unique_ptr<SeriesLedger> series(new SeriesLedger(open_records_ledger(records, console), std::move(run), scan));
         if (const auto notice = series->dealer().unsettled_notice()) console.trouble(*notice);
         if (const auto refusal = series->dealer().refusal()) {
             console.complaint(*refusal);

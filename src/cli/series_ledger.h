@@ -12,6 +12,7 @@
 #include "frequency/synth_settings.h"
 #include "image/pager_image.h"
 #include "ledger/capcode_dealer.h"
+#include "ledger/ledger_store.h"
 
 namespace pagerprog::cli {
 
@@ -57,8 +58,10 @@ private:
 };
 
 // The ledger of `records` (the --records value's bytes, else the
-// environment's, else the records folder); throws LedgerError.
-std::unique_ptr<CapcodeLedger> open_records_ledger(const std::string& records);
+// environment's, else the records folder), what its opening waits for told
+// on `console`; throws LedgerError.
+std::unique_ptr<CapcodeLedger> open_records_ledger(const std::string& records, Console& console,
+                                                   LedgerOpening opening = {});
 
 // The series a run deals from: --series, else the table file's name.
 std::string series_name(const SeriesOptions& options, const std::string& table_file);

@@ -10,6 +10,7 @@
 
 #include "files/descriptor.h"
 #include "files/file_kind.h"
+#include "files/write_place.h"
 
 namespace pagerprog {
 
@@ -179,6 +180,10 @@ std::optional<std::string> make_folders(const std::string& path) {
     for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
         const std::string step = path.substr(0, end);
         if (system_calls().mkdir(step.c_str(), 0777) != 0 && errno != EEXIST) return reason_now();
+        // A folder reached through a link is followed by the rule a file's
+        // link is: another user's link in a folder every user may write
+        // would send the records (the ledger, the backups) where its maker chose.
+        if (const WritePlace place = place_to_write(step); !place.error.empty()) return step + " " + place.error;
         if (end == std::string::npos) break;
     }
     FileStatus facts;

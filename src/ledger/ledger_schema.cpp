@@ -1,5 +1,7 @@
 #include "ledger/ledger_schema.h"
 
+#include <algorithm>
+
 namespace pagerprog::ledger_schema {
 
 namespace {
@@ -43,6 +45,20 @@ std::string columns_of(std::string_view d) {
         start = end + 2;
     }
     return all;
+
+}
+
+std::optional<std::string> refusal(std::string_view text, int& found) {
+    // Digits only: "v2" or "2.0" is a ledger of some other program, and is
+    // never read as a version this program knows.
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (text.empty() || text.size() > 9 || !std::all_of(text.begin(), text.end(), digit))
+        return "its version \"" + std::string(text) + "\" is not a number: it was not written by this program";
+    found = std::stoi(std::string(text));
+    if (found > kVersion)
+        return "written by a later version of the program (ledger version " + std::to_string(found) +
+               "): it is left as it is";
+    return std::nullopt;
 }
 
 std::string tables(std::string_view numbered_key) {

@@ -13,6 +13,8 @@
 // each claim; a claim goes when its last holder does. Pagers dealt before
 // channels were kept claim on channel 0/0, which meets every channel.
 
+#include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +56,20 @@ Dealing dealing_of(const Row& row) {
     d.kind = kind_of_word(row.text(19)).value_or(DealingKind::Series);
     return d;
 }
+
+// Opening a ledger goes: its version read before anything is written
+// (`refusal` of it), then whatever is missing made (`tables`), then a ledger
+// of an earlier version brought up to this one (`upgrade`), then used.
+
+// Why a ledger whose version reads `text` is not opened here: a later
+// program's ledger, or a version that is no number (a ledger this program
+// did not write); nothing when it may be opened. `found` is set to it.
+std::optional<std::string> refusal(std::string_view text, int& found);
+
+// The tables and indexes `tables` makes, by name, the meta table first.
+inline constexpr std::array<const char*, 9> kNamedObjects = {
+    "ledger_meta",  "dealings",   "held_capcode1",        "held_capcode2",        "held_serial",
+    "air_claims",   "air_holders", "air_holders_by_claim", "air_claims_by_capcode"};
 
 // The statements that make whatever tables are missing, at kVersion;
 // `numbered_key` is the store's own type for an auto-numbered primary key.

@@ -1,6 +1,12 @@
 #include "ledger/ledger_store.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+#include "files/descriptor.h"
+#include "files/file_kind.h"
 
 #include "ledger/postgres_ledger.h"
 #include "records/records_location.h"
@@ -31,10 +37,68 @@ std::vector<Dealing> dealings_of_log(const LogReading& log) {
     return dealings;
 }
 
-std::unique_ptr<CapcodeLedger> open_ledger(const std::string& records, const std::string& folder) {
+namespace {
+
+// How often a program waiting for another's import looks again.
+constexpr auto kImportPoll = std::chrono::milliseconds(200);
+
+// The records folder, held open while its log is taken in: its lock says
+// which program is taking it in, and goes with that program however it ends.
+class ImportLock {
+public:
+    explicit ImportLock(const std::string& folder)
+        : folder_(system_calls().open(folder.c_str(), kOpenRead | kOpenFolder, 0)) {
+        if (!folder_.valid())
+            throw LedgerError("capcode ledger in " + folder + ": the folder cannot be opened: " + system_reason(errno));
+    }
+    bool try_take() { return system_calls().try_lock(folder_.get()) == 0; }
+
+private:
+    Descriptor folder_;
+};
+
+std::string unreadable_log_text(const std::string& ledger, const std::string& why) {
+    return "capcode ledger " + ledger + ": the production log " + why +
+           "; the capcodes of the pagers it lists would be dealt again without it: make it readable, or start "
+           "the ledger without it with pagerprog-cli ledger start-without-log";
+}
+
+// Takes the folder's production log into `ledger`, once: the first program
+// to open the ledger does, in batches, while the others wait for it and
+// say so. A log that exists and cannot be read stops the ledger (it would
+// deal again the capcodes of its pagers) unless the technician said to
+// start without it.
+void take_in_log(SqliteLedger& ledger, const std::string& folder, const LedgerOpening& opening) {
+    if (ledger.log_taken_in()) return;
+    ImportLock lock(folder);
+    bool told = false;
+    while (!lock.try_take()) {
+        if (!told && opening.tell)
+            opening.tell("waiting: another program is taking the production log " + folder + "/" + kLogFileName +
+                         " into the capcode ledger");
+        told = true;
+        std::this_thread::sleep_for(kImportPoll);
+    }
+    if (ledger.log_taken_in()) return;
+    // An import cut short stopped at the end of a batch: the batches of one
+    // log end where they ended then, and those up to it are not read in again.
+    const std::int64_t done = ledger.log_import_offset();
+    const std::string error =
+        read_log_in_pieces(folder + "/" + kLogFileName, kImportBatchBytes, [&](LogReading& piece, std::int64_t next) {
+            if (next > done) ledger.import_batch(dealings_of_log(piece), next);
+        });
+    if (error.empty()) return ledger.finish_import(ledger_time_now());
+    if (!opening.without_unreadable_log) throw LedgerError(unreadable_log_text(ledger.where(), error));
+    ledger.finish_import("left out at " + ledger_time_now() + ": " + error);
+}
+
+}  // namespace
+
+std::unique_ptr<CapcodeLedger> open_ledger(const std::string& records, const std::string& folder,
+                                           const LedgerOpening& opening) {
     if (is_database_url(records)) return std::make_unique<PostgresLedger>(records);
     auto ledger = std::make_unique<SqliteLedger>(folder + "/" + kLedgerFileName);
-    ledger->import_once([&folder] { return dealings_of_log(read_log_file(folder + "/log.csv")); });
+    take_in_log(*ledger, folder, opening);
     return ledger;
 }
 

@@ -2,6 +2,8 @@
 // Opening the ledger of a records location, and what the `ledger` command
 // and the window's ledger view show of it.
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,11 +14,26 @@
 
 namespace pagerprog {
 
+// The production log is taken into a new ledger this many bytes of it at a
+// time, each batch one transaction: short enough that every other program's
+// dealing waits well within its time-out, and the memory of one batch.
+inline constexpr std::size_t kImportBatchBytes = std::size_t{1} << 20;
+
+// How a folder's ledger is opened.
+struct LedgerOpening {
+    // The technician's word that a production log that cannot be read is
+    // left out of a new ledger (`ledger start-without-log`).
+    bool without_unreadable_log = false;
+    // Told what the opening waits for: another program taking the log in.
+    std::function<void(const std::string&)> tell;
+};
+
 // The ledger of `records` (the --records value): the PostgreSQL database of
 // a URL, else the SQLite file in `folder` (which must exist). A folder's
 // first ledger takes in every series capcode of its production log, so no
 // capcode already in a pager is dealt again. Throws LedgerError.
-std::unique_ptr<CapcodeLedger> open_ledger(const std::string& records, const std::string& folder);
+std::unique_ptr<CapcodeLedger> open_ledger(const std::string& records, const std::string& folder,
+                                           const LedgerOpening& opening = {});
 
 // The series lines of a production log as dealings: passed where the line is
 // ok, failed otherwise.

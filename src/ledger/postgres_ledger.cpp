@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <memory>
+#include <functional>
+#include <thread>
 
 #include "files/shared_library.h"
 #include "ledger/ledger_library.h"
@@ -28,7 +30,9 @@ constexpr const char* kUniqueViolation = "23505";
 struct PostgresLedger::Client {
     decltype(&::PQclear) PQclear = nullptr;
     decltype(&::PQcmdTuples) PQcmdTuples = nullptr;
-    decltype(&::PQconnectdb) PQconnectdb = nullptr;
+    decltype(&::PQconnectdbParams) PQconnectdbParams = nullptr;
+    decltype(&::PQconnectionNeedsPassword) PQconnectionNeedsPassword = nullptr;
+    decltype(&::PQconnectionUsedPassword) PQconnectionUsedPassword = nullptr;
     decltype(&::PQerrorMessage) PQerrorMessage = nullptr;
     decltype(&::PQexec) PQexec = nullptr;
     decltype(&::PQexecParams) PQexecParams = nullptr;
@@ -43,14 +47,17 @@ struct PostgresLedger::Client {
     decltype(&::PQresultStatus) PQresultStatus = nullptr;
     decltype(&::PQsetNoticeProcessor) PQsetNoticeProcessor = nullptr;
     decltype(&::PQstatus) PQstatus = nullptr;
+    decltype(&::PQuser) PQuser = nullptr;
 
     const char* find_in(const SharedLibrary& library) {
-        return library.lacking("PQclear", PQclear, "PQcmdTuples", PQcmdTuples, "PQconnectdb", PQconnectdb,
+        return library.lacking("PQclear", PQclear, "PQcmdTuples", PQcmdTuples, "PQconnectdbParams", PQconnectdbParams,
+                               "PQconnectionNeedsPassword", PQconnectionNeedsPassword, "PQconnectionUsedPassword",
+                               PQconnectionUsedPassword,
                                "PQerrorMessage", PQerrorMessage, "PQexec", PQexec, "PQexecParams", PQexecParams,
                                "PQfinish", PQfinish, "PQgetisnull", PQgetisnull, "PQgetvalue", PQgetvalue,
                                "PQnfields", PQnfields, "PQntuples", PQntuples, "PQreset", PQreset, "PQresultErrorField", PQresultErrorField,
                                "PQresultErrorMessage", PQresultErrorMessage, "PQresultStatus", PQresultStatus,
-                               "PQsetNoticeProcessor", PQsetNoticeProcessor, "PQstatus", PQstatus);
+                               "PQsetNoticeProcessor", PQsetNoticeProcessor, "PQstatus", PQstatus, "PQuser", PQuser);
     }
 };
 
@@ -106,19 +113,45 @@ bool succeeded(const Client& pq, const Result& r) {
     return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
 }
 
+// The server's own errors carry an SQL state; a statement that failed
+// without one never reached it (libpq may still call such a connection
+// good until it is used again).
+bool dropped(const Client& pq, pg_conn* c, const Result& r) {
+    if (pq.PQstatus(c) != CONNECTION_OK) return true;
+    const ExecStatusType status = pq.PQresultStatus(r.get());
+    return status == PGRES_FATAL_ERROR && pq.PQresultErrorField(r.get(), PG_DIAG_SQLSTATE) == nullptr;
+}
+
 bool unique_violation(const Client& pq, const Result& r) {
     const char* state = pq.PQresultErrorField(r.get(), PG_DIAG_SQLSTATE);
     return state && std::string(state) == kUniqueViolation;
 }
 
+std::string trimmed(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    return text;
+}
+
+// The tables and indexes of the ledger as a PostgreSQL array, the meta table first.
+std::string named_objects_array() {
+    std::string array;
+    for (const char* name : ledger_schema::kNamedObjects) array += (array.empty() ? "{" : ",") + std::string(name);
+    return array + "}";
+}
+
+// A connection lost in a transaction before its commit.
+struct ConnectionDropped {};
+
 }  // namespace
 
-PostgresLedger::PostgresLedger(std::string url, const std::string& client_library)
-    : url_(std::move(url)),
+PostgresLedger::PostgresLedger(const std::string& url, const std::string& client_library, Pause pause)
+    : address_(parse_database_url(url)),
       pq_(ledger_library_calls<Client>({client_library, "a ledger in PostgreSQL needs its client library", "libpq5"},
-                                       where())) {
+                                       where())),
+      pause_(pause ? std::move(pause) : [](std::chrono::milliseconds wait) { std::this_thread::sleep_for(wait); }) {
+    if (!address_.error.empty()) throw LedgerError("capcode ledger " + where() + ": " + address_.error);
     try {
-        create_tables();
+        open_tables();
     } catch (const LedgerError&) {
         // No destructor runs for a ledger that could not be made.
         pq_.PQfinish(connection_);
@@ -126,70 +159,170 @@ PostgresLedger::PostgresLedger(std::string url, const std::string& client_librar
     }
 }
 
-void PostgresLedger::create_tables() {
+void PostgresLedger::open_tables() {
     pg_conn* c = connection();
-    const auto fail = [&](const Result& r) {
-        throw LedgerError("capcode ledger " + where() + ": cannot create its tables: " + pq_.PQresultErrorMessage(r.get()));
+    const auto fail = [&](const Result& r, const char* doing) {
+        std::string why = pq_.PQresultErrorMessage(r.get());
+        pagerprog::run(pq_, c, "ROLLBACK");
+        throw LedgerError("capcode ledger " + where() + ": " + doing + ": " + trimmed(why));
     };
     pagerprog::run(pq_, c, "BEGIN");
-    if (Result locked = pagerprog::run(pq_, c, kSchemaLock); !succeeded(pq_, locked)) fail(locked);
+    if (Result locked = pagerprog::run(pq_, c, kSchemaLock); !succeeded(pq_, locked)) fail(locked, "cannot be opened");
+    // Read first, with read rights alone: a ledger this program may not
+    // change is left as it is, and a station whose role may only read and
+    // write the rows uses tables another made.
+    Result present = pagerprog::run(pq_, c, "SELECT to_regclass(name) IS NOT NULL FROM unnest($1::text[]) AS name",
+                         Parameters().text(named_objects_array()));
+    if (!succeeded(pq_, present)) fail(present, "cannot be read");
+    bool all_present = true;
+    for (int row = 0; row < pq_.PQntuples(present.get()); ++row)
+        all_present = all_present && std::string(pq_.PQgetvalue(present.get(), row, 0)) == "t";
+    int found = ledger_schema::kVersion;
+    if (std::string(pq_.PQgetvalue(present.get(), 0, 0)) == "t") {
+        Result version = pagerprog::run(pq_, c, "SELECT value FROM ledger_meta WHERE key = 'schema_version'");
+        if (!succeeded(pq_, version)) fail(version, "cannot read its version");
+        const std::string text = pq_.PQntuples(version.get()) == 1 ? pq_.PQgetvalue(version.get(), 0, 0) : "";
+        if (const auto refusal = ledger_schema::refusal(text, found)) {
+            pagerprog::run(pq_, c, "ROLLBACK");
+            throw LedgerError("capcode ledger " + where() + ": " + *refusal);
+        }
+    }
     // libpq runs several statements in one call only without parameters.
-    if (Result made = Result(pq_.PQexec(c, ledger_schema::tables("BIGSERIAL PRIMARY KEY").c_str()), pq_.PQclear); !succeeded(pq_, made)) {
-        pagerprog::run(pq_, c, "ROLLBACK");
-        fail(made);
-    }
-    Result version = pagerprog::run(pq_, c, "SELECT value FROM ledger_meta WHERE key = 'schema_version'");
-    const int found = succeeded(pq_, version) && pq_.PQntuples(version.get()) == 1 ? std::atoi(pq_.PQgetvalue(version.get(), 0, 0)) : 0;
-    if (found > ledger_schema::kVersion) {
-        pagerprog::run(pq_, c, "ROLLBACK");
-        throw LedgerError("capcode ledger " + where() + ": written by a later version of the program (ledger version " +
-                          std::to_string(found) + ")");
-    }
-    for (const std::string& step : ledger_schema::upgrade(found)) run(step, {}, "cannot be brought up to date");
-    pagerprog::run(pq_, c, "COMMIT");
+    if (!all_present)
+        if (Result made = Result(pq_.PQexec(c, ledger_schema::tables("BIGSERIAL PRIMARY KEY").c_str()), pq_.PQclear);
+            !succeeded(pq_, made))
+            fail(made, "cannot create its tables");
+    for (const std::string& step : ledger_schema::upgrade(found))
+        if (Result upgraded = pagerprog::run(pq_, c, step); !succeeded(pq_, upgraded))
+            fail(upgraded, "cannot bring its tables up to this version");
+    if (Result committed = pagerprog::run(pq_, c, "COMMIT"); !succeeded(pq_, committed)) fail(committed, "cannot be opened");
 }
 
 PostgresLedger::~PostgresLedger() {
     if (connection_) pq_.PQfinish(connection_);
 }
 
-std::string PostgresLedger::where() const { return without_password(url_); }
+std::string PostgresLedger::where() const { return address_.shown; }
 
-pg_conn* PostgresLedger::connection() const {
-    if (connection_ && pq_.PQstatus(connection_) == CONNECTION_OK) return connection_;
-    if (connection_)
+pg_conn* PostgresLedger::connect_once() const {
+    if (connection_) {
         pq_.PQreset(connection_);
-    else {
-        connection_ = pq_.PQconnectdb(url_.c_str());
-        // Kept by the connection across PQreset.
-        pq_.PQsetNoticeProcessor(connection_, &ignore_notice, nullptr);
+        return connection_;
     }
-    if (pq_.PQstatus(connection_) == CONNECTION_OK) return connection_;
-    // libpq's message names the host and port, never the password.
-    std::string why = pq_.PQerrorMessage(connection_);
-    while (!why.empty() && (why.back() == '\n' || why.back() == ' ')) why.pop_back();
-    throw LedgerError("lost the connection to the capcode ledger " + where() + ": " + why);
+    std::vector<const char*> keywords, values;
+    for (const auto& [keyword, value] : address_.keywords) {
+        keywords.push_back(keyword.c_str());
+        values.push_back(value.c_str());
+    }
+    keywords.push_back(nullptr);
+    values.push_back(nullptr);
+    connection_ = pq_.PQconnectdbParams(keywords.data(), values.data(), 0);
+    // Kept by the connection across PQreset.
+    pq_.PQsetNoticeProcessor(connection_, &ignore_notice, nullptr);
+    return connection_;
 }
 
-void PostgresLedger::begin_write() const { run("BEGIN", {}, "cannot be written"); }
-void PostgresLedger::commit() const { run("COMMIT", {}, "cannot be written"); }
-void PostgresLedger::rollback() const { pagerprog::run(pq_, connection_, "ROLLBACK"); }
+pg_conn* PostgresLedger::connection(bool known_dropped) const {
+    if (!known_dropped && connection_ && pq_.PQstatus(connection_) == CONNECTION_OK) return connection_;
+    // A server that restarts (an update, a failover) answers again within
+    // seconds: it is tried again with growing pauses before the run stops.
+    for (std::size_t attempt = 0;; ++attempt) {
+        pg_conn* c = connect_once();
+        if (pq_.PQstatus(c) == CONNECTION_OK) {
+            write_waiting_settlements();
+            return c;
+        }
+        if (const auto refused = login_refused(c)) throw LedgerError(*refused);
+        if (attempt == kReconnectPauses.size()) throw LedgerError(gave_up_text(trimmed(pq_.PQerrorMessage(c))));
+        pause_(kReconnectPauses[attempt]);
+    }
+}
+
+std::optional<std::string> PostgresLedger::login_refused(pg_conn* c) const {
+    const std::string user = pq_.PQuser(c) ? pq_.PQuser(c) : "";
+    if (pq_.PQconnectionUsedPassword(c))
+        return "capcode ledger " + where() + ": the server refused the login of user \"" + user +
+               "\" with the password given: check the user and the password";
+    if (pq_.PQconnectionNeedsPassword(c))
+        return "capcode ledger " + where() + ": the server asks a password for user \"" + user +
+               "\" and none was given: add it to the URL";
+    return std::nullopt;
+}
+
+std::string PostgresLedger::gave_up_text(const std::string& why) const {
+    std::string text = "lost the connection to the capcode ledger " + where() + ": " + why;
+    if (waiting_.empty()) return text;
+    std::string ids;
+    for (const Waiting& w : waiting_) ids += (ids.empty() ? "" : ", ") + std::to_string(w.id);
+    return text + "; " + std::to_string(waiting_.size()) + (waiting_.size() == 1 ? " settlement is" : " settlements are") +
+           " not written yet (reservations " + ids +
+           "): they are written when the server answers again, else settle them with pagerprog-cli ledger settle";
+}
+
+Reservation PostgresLedger::reserve(const Dealing& dealing, bool supersede) {
+    try {
+        return reserve_in_transaction(dealing, supersede);
+    } catch (const ConnectionDropped&) {
+        // Nothing of a transaction the server dropped before its commit was
+        // kept: it is made again on a new connection.
+    }
+    try {
+        return reserve_in_transaction(dealing, supersede);
+    } catch (const ConnectionDropped&) {
+        throw LedgerError("capcode ledger " + where() + ": cannot reserve: the connection dropped");
+    }
+}
+
+Reservation PostgresLedger::reserve_in_transaction(const Dealing& dealing, bool supersede) {
+    write_waiting_settlements();
+    return ledger_transactions::reserve(*this, dealing, supersede);
+}
+
+void PostgresLedger::begin_write() const {
+    run("BEGIN", {}, "cannot be written");
+    in_transaction_ = true;
+}
+
+void PostgresLedger::commit() const {
+    committing_ = true;
+    run("COMMIT", {}, "cannot be written");
+    in_transaction_ = committing_ = false;
+}
+
+void PostgresLedger::rollback() const {
+    if (connection_) pagerprog::run(pq_, connection_, "ROLLBACK");
+    in_transaction_ = committing_ = false;
+}
 
 SqlRows PostgresLedger::run(std::string_view sql, const SqlValues& values, const char* doing) const {
-    pg_conn* c = connection();
     Parameters parameters;
     for (const SqlValue& v : values) parameters.value(v);
-    const Result r = pagerprog::run(pq_, c, dollar_placeholders(sql), parameters);
+    const std::string statement = dollar_placeholders(sql);
+    pg_conn* c = connection();
+    Result r = pagerprog::run(pq_, c, statement, parameters);
+    // A statement on its own is made again on a new connection; one inside
+    // a transaction takes the whole transaction with it.
+    if (!in_transaction_ && dropped(pq_, c, r)) {
+        c = connection(true);
+        r = pagerprog::run(pq_, c, statement, parameters);
+    }
     SqlRows rows;
     if (!succeeded(pq_, r)) {
         if (unique_violation(pq_, r)) {
             rows.unique_violation = true;
             return rows;
         }
-        std::string why = pq_.PQresultErrorMessage(r.get());
-        while (!why.empty() && (why.back() == '\n' || why.back() == ' ')) why.pop_back();
-        pagerprog::run(pq_, c, "ROLLBACK");
-        if (pq_.PQstatus(c) != CONNECTION_OK) why = "the connection dropped";
+        if (dropped(pq_, c, r)) {
+            pq_.PQreset(c);  // made again, with its pauses, at the next call
+            const bool was_committing = committing_;
+            in_transaction_ = committing_ = false;
+            if (!was_committing) throw ConnectionDropped();
+            throw LedgerError("capcode ledger " + where() +
+                              ": the connection dropped while a reservation was committed; its capcodes stay held "
+                              "until pagerprog-cli ledger settle");
+        }
+        const std::string why = trimmed(pq_.PQresultErrorMessage(r.get()));
+        if (in_transaction_) rollback();
         throw LedgerError("capcode ledger " + where() + ": " + doing + ": " + why);
     }
     for (int row = 0; row < pq_.PQntuples(r.get()); ++row) {
@@ -205,41 +338,50 @@ SqlRows PostgresLedger::run(std::string_view sql, const SqlValues& values, const
     return rows;
 }
 
-Reservation PostgresLedger::reserve(const Dealing& dealing, bool supersede) {
-    write_waiting_settlements();
-    return ledger_transactions::reserve(*this, dealing, supersede);
-}
-
 std::vector<HeldCapcode> PostgresLedger::held_between(const Channel& channel, std::int32_t lowest,
                                                       std::int32_t highest) const {
     return ledger_transactions::held_between(*this, channel, lowest, highest);
 }
 
 Reservation PostgresLedger::name_channel(std::int64_t id, const Channel& channel) {
-    return ledger_transactions::name_channel(*this, id, channel);
+    try {
+        return ledger_transactions::name_channel(*this, id, channel);
+    } catch (const ConnectionDropped&) {
+        throw LedgerError("capcode ledger " + where() + ": cannot name the channel: the connection dropped");
+    }
 }
 
-bool PostgresLedger::write_settlement(std::int64_t id, DealingState state, const std::string& at) {
-    return ledger_transactions::settle(*this, id, state, at);
+bool PostgresLedger::write_settlement(std::int64_t id, DealingState state, const std::string& at) const {
+    for (int attempt = 0;; ++attempt) {
+        try {
+            return ledger_transactions::settle(*this, id, state, at);
+        } catch (const ConnectionDropped&) {
+            // Nothing of it was kept: it is made again on a new connection.
+            if (attempt == 1) throw LedgerError("capcode ledger " + where() + ": cannot settle: the connection dropped");
+        }
+    }
 }
 
-void PostgresLedger::write_waiting_settlements() {
+bool PostgresLedger::write_waiting_settlements() const {
+    if (writing_waiting_) return false;  // the connection it writes on is being made again
+    writing_waiting_ = true;
+    const struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{writing_waiting_};
+    bool last = false;
     while (!waiting_.empty()) {
-        write_settlement(waiting_.front().id, waiting_.front().state, waiting_.front().at);
+        last = write_settlement(waiting_.front().id, waiting_.front().state, waiting_.front().at);
         waiting_.erase(waiting_.begin());
     }
+    return last;
 }
 
 bool PostgresLedger::settle(std::int64_t id, DealingState state) {
-    const std::string at = ledger_time_now();
-    try {
-        write_waiting_settlements();
-        return write_settlement(id, state, at);
-    } catch (const LedgerError&) {
-        // The pager's outcome is known; it is written as soon as the server answers again.
-        waiting_.push_back({id, state, at});
-        throw;
-    }
+    // The pager's outcome is known: it waits with any earlier ones until
+    // the server answers, and stays waiting when it does not.
+    waiting_.push_back({id, state, ledger_time_now()});
+    return write_waiting_settlements();
 }
 
 std::vector<Dealing> PostgresLedger::dealings(const std::string& series) const {

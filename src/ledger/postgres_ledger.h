@@ -2,15 +2,21 @@
 // The ledger in a PostgreSQL database, for a bench of several stations that
 // share one series. Each reservation is one transaction under the unique
 // indexes of the held capcodes, so two stations can never both get one. A
-// connection that drops is tried again once per call; a settlement that
-// cannot be written waits and is written at the next contact.
+// connection that drops is made again, with growing pauses, before a call
+// gives up; a settlement that cannot be written waits and is written as soon
+// as the server answers again.
 
+#include <array>
+#include <chrono>
+#include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "ledger/capcode_ledger.h"
 #include "ledger/ledger_sql.h"
+#include "records/records_location.h"
 
 struct pg_conn;
 
@@ -21,10 +27,19 @@ public:
     // PostgreSQL's client library, loaded when the first ledger is opened.
     static constexpr const char* kClientLibrary = "libpq.so.5";
 
-    // Connects to `url` through `client_library` and creates the tables on
-    // first use; throws LedgerError, which says what to install when the
-    // library is missing.
-    explicit PostgresLedger(std::string url, const std::string& client_library = kClientLibrary);
+    // The pauses between tries to reach a server that does not answer.
+    static constexpr std::array<std::chrono::milliseconds, 5> kReconnectPauses = {
+        std::chrono::milliseconds(250), std::chrono::milliseconds(500), std::chrono::milliseconds(1000),
+        std::chrono::milliseconds(2000), std::chrono::milliseconds(4000)};
+
+    // Connects to `url` through `client_library`, reads the ledger's version
+    // and creates what is missing of its tables; throws LedgerError, which
+    // says what to install when the library is missing and never holds the
+    // password.
+    // `pause` waits the pauses between tries (tests count them instead).
+    using Pause = std::function<void(std::chrono::milliseconds)>;
+    explicit PostgresLedger(const std::string& url, const std::string& client_library = kClientLibrary,
+                            Pause pause = {});
     ~PostgresLedger() override;
     PostgresLedger(const PostgresLedger&) = delete;
     PostgresLedger& operator=(const PostgresLedger&) = delete;
@@ -46,21 +61,34 @@ private:
     void commit() const override;
     void rollback() const override;
     SqlRows run(std::string_view sql, const SqlValues& values, const char* doing) const override;
-    void create_tables();
-    // Connected, or connected again; throws LedgerError when the server is gone.
-    pg_conn* connection() const;
-    bool write_settlement(std::int64_t id, DealingState state, const std::string& at);
-    void write_waiting_settlements();
+    void open_tables();
+    Reservation reserve_in_transaction(const Dealing& dealing, bool supersede);
+    // Connected, or connected again (and the waiting settlements written);
+    // `known_dropped` when a statement found it gone. Throws LedgerError
+    // when the server refuses the login or is still gone after the last pause.
+    pg_conn* connection(bool known_dropped = false) const;
+    pg_conn* connect_once() const;
+    std::optional<std::string> login_refused(pg_conn* c) const;
+    std::string gave_up_text(const std::string& why) const;
+    bool write_settlement(std::int64_t id, DealingState state, const std::string& at) const;
+    // Writes them in order; whether the last one settled its reservation.
+    bool write_waiting_settlements() const;
 
-    std::string url_;
+    DatabaseAddress address_;
     const Client& pq_;
+    Pause pause_;
     mutable pg_conn* connection_ = nullptr;
+    // A transaction is open on the connection, and its COMMIT is on its way.
+    mutable bool in_transaction_ = false;
+    mutable bool committing_ = false;
     struct Waiting {
         std::int64_t id;
         DealingState state;
         std::string at;
     };
-    std::vector<Waiting> waiting_;
+    // Written at the next contact, a read's too.
+    mutable std::vector<Waiting> waiting_;
+    mutable bool writing_waiting_ = false;
 };
 
 }  // namespace pagerprog

@@ -8,11 +8,12 @@
 #include <memory>
 
 #include "ledger/capcode_ledger.h"
+#include "ledger/ledger_store.h"
 
 namespace pagerprog {
 
 // Makes the records folder when the ledger is to live in it. Throws
 // LedgerError, naming the folder and the system's reason.
-std::unique_ptr<CapcodeLedger> open_records_ledger(const QString& records_option);
+std::unique_ptr<CapcodeLedger> open_records_ledger(const QString& records_option, const LedgerOpening& opening = {});
 
 }  // namespace pagerprog

@@ -2,9 +2,15 @@
 
 #include <sqlite3.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdlib>
 
+#include "files/descriptor.h"
+#include "files/file_kind.h"
 #include "files/shared_library.h"
+#include "files/write_place.h"
 #include "ledger/ledger_library.h"
 #include "ledger/ledger_schema.h"
 #include "ledger/ledger_transactions.h"
@@ -33,6 +39,7 @@ struct SqliteLedger::Library {
     decltype(&::sqlite3_last_insert_rowid) sqlite3_last_insert_rowid = nullptr;
     decltype(&::sqlite3_open_v2) sqlite3_open_v2 = nullptr;
     decltype(&::sqlite3_prepare_v2) sqlite3_prepare_v2 = nullptr;
+    decltype(&::sqlite3_reset) sqlite3_reset = nullptr;
     decltype(&::sqlite3_step) sqlite3_step = nullptr;
 
     const char* find_in(const SharedLibrary& library) {
@@ -43,7 +50,7 @@ struct SqliteLedger::Library {
             sqlite3_column_text, "sqlite3_column_type", sqlite3_column_type, "sqlite3_errmsg", sqlite3_errmsg,
             "sqlite3_exec", sqlite3_exec, "sqlite3_extended_errcode", sqlite3_extended_errcode, "sqlite3_finalize", sqlite3_finalize, "sqlite3_get_autocommit",
             sqlite3_get_autocommit, "sqlite3_last_insert_rowid", sqlite3_last_insert_rowid, "sqlite3_open_v2",
-            sqlite3_open_v2, "sqlite3_prepare_v2", sqlite3_prepare_v2, "sqlite3_step", sqlite3_step);
+            sqlite3_open_v2, "sqlite3_prepare_v2", sqlite3_prepare_v2, "sqlite3_reset", sqlite3_reset, "sqlite3_step", sqlite3_step);
     }
 };
 
@@ -90,6 +97,8 @@ public:
         if (sq_.sqlite3_column_type(statement_, i) == SQLITE_NULL) return std::nullopt;
         return text(i);
     }
+    // Ready to be bound and stepped again.
+    void reset() { sq_.sqlite3_reset(statement_); }
     // SQLITE_ROW, SQLITE_DONE or an error code.
     int step() { return sq_.sqlite3_step(statement_); }
 
@@ -112,29 +121,102 @@ private:
 
 }  // namespace
 
+namespace {
+
+// Where the ledger's file may be written, checked as every file the program
+// writes is (files/write_place.h); SQLite's own files beside it too, which
+// it opens by name. Throws LedgerError naming the file and the reason.
+std::string checked_place(const std::string& path) {
+    const WritePlace place = place_to_write(path);
+    if (!place.error.empty()) throw LedgerError("capcode ledger " + path + ": " + place.error);
+    if (place.existing && !S_ISREG(place.existing->mode))
+        throw LedgerError("capcode ledger " + path + ": " + not_regular_text(place.existing->mode, "it is no ledger"));
+    for (const char* beside : {"-wal", "-shm", "-journal"})
+        if (const WritePlace other = place_to_write(place.path + beside); !other.error.empty())
+            throw LedgerError("capcode ledger " + place.path + beside + ": " + other.error);
+    return place.path;
+}
+
+}  // namespace
+
 SqliteLedger::SqliteLedger(const std::string& path, const std::string& library)
     : path_(path), sq_(ledger_library_calls<Library>({library, "a ledger in SQLite needs its library", "libsqlite3-0"},
                                                       path)) {
-    if (sq_.sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+    const std::string place = checked_place(path);
+    // A ledger's file only ever appears whole (made aside, then named): a
+    // file already there that holds no ledger is someone else's, or an
+    // emptied ledger whose unsettled reservations nothing could bring back.
+    if (!place_to_write(place).existing) make_new(place);
+    open(place);
+}
+
+void SqliteLedger::open(const std::string& place, bool making) {
+    try {
+        open_tables(place, making);
+    } catch (const LedgerError&) {
+        // No destructor runs for a ledger that could not be opened.
+        sq_.sqlite3_close_v2(db_);
+        db_ = nullptr;
+        throw;
+    }
+}
+
+void SqliteLedger::make_new(const std::string& place) {
+    const std::string aside = place + ".new-" + std::to_string(process_number());
+    {
+        const Descriptor made(system_calls().open(aside.c_str(), kOpenWrite | kOpenCreate | kOpenExclusive | kOpenNoFollow,
+                                                  0666));
+        if (!made.valid()) throw LedgerError("capcode ledger " + aside + ": cannot be created: " + system_reason(errno));
+    }
+    try {
+        open(aside, true);
+    } catch (const LedgerError&) {
+        system_calls().unlink(aside.c_str());
+        throw;
+    }
+    sq_.sqlite3_close_v2(db_);
+    db_ = nullptr;
+    // Another program that made one first wins: its ledger is the one.
+    if (system_calls().rename_no_replace(aside.c_str(), place.c_str()) != 0) {
+        const int why = errno;
+        system_calls().unlink(aside.c_str());
+        if (why != EEXIST) throw LedgerError("capcode ledger " + place + ": cannot be created: " + system_reason(why));
+    }
+}
+
+void SqliteLedger::open_tables(const std::string& place, bool making) {
+    if (sq_.sqlite3_open_v2(place.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_FULLMUTEX,
                             nullptr) != SQLITE_OK)
         fail("cannot open it");
     sq_.sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    const int found = making ? ledger_schema::kVersion : version();
     // WAL lets readers and one writer of several processes work at once;
-    // FULL syncs the log at every commit, so a reservation survives a power cut.
-    execute("PRAGMA journal_mode=WAL");
+    // FULL syncs the log at every commit, so a reservation survives a power
+    // cut. A new ledger is made in a rollback journal, which leaves no file
+    // behind once it is named.
+    if (!making) execute("PRAGMA journal_mode=WAL");
     execute("PRAGMA synchronous=FULL");
     execute("BEGIN IMMEDIATE");
     execute(ledger_schema::tables("INTEGER PRIMARY KEY AUTOINCREMENT").c_str());
-    Statement version(sq_, db_, "SELECT value FROM ledger_meta WHERE key = 'schema_version'");
-    if (!version.prepared() || version.step() != SQLITE_ROW) fail("cannot read its version");
-    const int found = std::atoi(version.text(0).c_str());
-    if (found > ledger_schema::kVersion) {
-        execute("ROLLBACK");
-        throw LedgerError(path_ + ": written by a later version of the program (ledger version " +
-                          std::to_string(found) + ")");
-    }
     for (const std::string& step : ledger_schema::upgrade(found)) run(step, {}, "cannot be brought up to date");
     execute("COMMIT");
+}
+
+int SqliteLedger::version() const {
+    Statement kept(sq_, db_, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'ledger_meta'");
+    if (!kept.prepared() || kept.step() != SQLITE_ROW) fail("is not a ledger");
+    if (kept.id(0) == 0)
+        throw LedgerError("capcode ledger " + path_ +
+                          ": the file holds no ledger; it is left as it is rather than started anew, since a new "
+                          "ledger would deal again the capcodes of pagers reserved in the old one: put the ledger "
+                          "back, or move the file away");
+    Statement version(sq_, db_, "SELECT value FROM ledger_meta WHERE key = 'schema_version'");
+    if (!version.prepared()) fail("cannot read its version");
+    const std::string text = version.step() == SQLITE_ROW ? version.text(0) : "";
+    int found = 0;
+    if (const auto refusal = ledger_schema::refusal(text, found))
+        throw LedgerError("capcode ledger " + path_ + ": " + *refusal);
+    return found;
 }
 
 SqliteLedger::~SqliteLedger() { sq_.sqlite3_close_v2(db_); }
@@ -195,30 +277,58 @@ Reservation SqliteLedger::name_channel(std::int64_t id, const Channel& channel) 
     return ledger_transactions::name_channel(*this, id, channel);
 }
 
-bool SqliteLedger::import_once(const std::function<std::vector<Dealing>()>& source) {
+bool SqliteLedger::log_taken_in() const { return meta("log_imported").has_value(); }
+
+std::int64_t SqliteLedger::log_import_offset() const {
+    const auto reached = meta("log_import_offset");
+    return reached ? std::atoll(reached->c_str()) : 0;
+}
+
+std::optional<std::string> SqliteLedger::meta(const char* key) const {
+    Statement select(sq_, db_, "SELECT value FROM ledger_meta WHERE key = ?1");
+    select.bind(1, std::string(key));
+    if (!select.prepared()) fail("cannot be read");
+    const int step = select.step();
+    if (step == SQLITE_ROW) return select.text(0);
+    if (step != SQLITE_DONE) fail("cannot be read");
+    return std::nullopt;
+}
+
+void SqliteLedger::set_meta(const char* key, const std::string& value) {
+    Statement upsert(sq_, db_, "INSERT OR REPLACE INTO ledger_meta VALUES(?1, ?2)");
+    upsert.bind(1, std::string(key)).bind(2, value);
+    if (!upsert.prepared() || upsert.step() != SQLITE_DONE) fail("cannot be written");
+}
+
+void SqliteLedger::import_batch(const std::vector<Dealing>& batch, std::int64_t log_offset) {
     execute("BEGIN IMMEDIATE");
-    Statement mark(sq_, db_, "INSERT OR IGNORE INTO ledger_meta VALUES('log_imported', ?1)");
-    mark.bind(1, ledger_time_now());
-    if (!mark.prepared() || mark.step() != SQLITE_DONE) fail("cannot be written");
-    if (sq_.sqlite3_changes(db_) == 0) {
-        execute("ROLLBACK");
-        return false;
-    }
-    for (const Dealing& d : source()) {
-        // A capcode the log has as written twice is held by the first pager;
-        // the later line goes in as superseded so that nothing is lost.
-        Statement insert(sq_, db_, "INSERT INTO dealings(series, capcode1, capcode2, state, station, port, table_file, "
-                              "serial, reserved_at, settled_at) SELECT ?1, ?2, ?3, "
-                              "CASE WHEN ?4 = 'passed' AND EXISTS(SELECT 1 FROM dealings WHERE series = ?1 AND "
-                              "state IN ('reserved', 'passed') AND (capcode1 = ?2 OR capcode2 = ?3)) "
-                              "THEN 'superseded' ELSE ?4 END, ?5, ?6, ?7, '', ?8, ?8");
+    // A capcode the log has as written twice is held by the first pager; the
+    // later line goes in as superseded so that nothing is lost. Each capcode
+    // is looked up in its own index: the import costs the same per line
+    // however long the log.
+    Statement insert(sq_, db_, "INSERT INTO dealings(series, capcode1, capcode2, state, station, port, table_file, "
+                               "serial, reserved_at, settled_at) SELECT ?1, ?2, ?3, "
+                               "CASE WHEN ?4 = 'passed' AND (EXISTS(SELECT 1 FROM dealings WHERE series = ?1 AND "
+                               "capcode1 = ?2 AND state IN ('reserved', 'passed')) OR EXISTS(SELECT 1 FROM dealings "
+                               "WHERE series = ?1 AND capcode2 = ?3 AND state IN ('reserved', 'passed'))) "
+                               "THEN 'superseded' ELSE ?4 END, ?5, ?6, ?7, '', ?8, ?8");
+    if (!insert.prepared()) fail("cannot be written");
+    for (const Dealing& d : batch) {
+        insert.reset();
         insert.bind(1, d.series).bind(2, d.capcodes[0]).bind(3, d.capcodes[1]).bind(4, std::string(state_word(d.state)));
         insert.bind(5, d.station).bind(6, d.port).bind(7, d.table_file).bind(8, d.reserved_at);
-        if (!insert.prepared() || insert.step() != SQLITE_DONE) fail("cannot be written");
+        if (insert.step() != SQLITE_DONE) fail("cannot be written");
     }
-    for (const std::string& step : ledger_schema::claims_of_pagers_without_channel()) run(step, {}, "cannot be written");
+    set_meta("log_import_offset", std::to_string(log_offset));
     execute("COMMIT");
-    return true;
+}
+
+void SqliteLedger::finish_import(const std::string& how) {
+    execute("BEGIN IMMEDIATE");
+    // The log knows no channel: what it holds meets every channel.
+    for (const std::string& step : ledger_schema::claims_of_pagers_without_channel()) run(step, {}, "cannot be written");
+    set_meta("log_imported", how);
+    execute("COMMIT");
 }
 
 }  // namespace pagerprog

@@ -4,7 +4,8 @@
 // it; each reservation and settlement is one immediate transaction, synced
 // to disk before the pager is touched.
 
-#include <functional>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,9 +21,11 @@ public:
     // SQLite's library, loaded when the first ledger is opened.
     static constexpr const char* kLibrary = "libsqlite3.so.0";
 
-    // Opens (and on first use creates) the ledger file through `library`;
-    // throws LedgerError, which says what to install when the library is
-    // missing.
+    // Opens the ledger file through `library`, or makes it when there is no
+    // file at `path`. Refuses, with LedgerError, a file that holds no ledger,
+    // a ledger of a later version (before writing anything to it), a link
+    // or a kind of file the records' rules refuse, and a missing library
+    // (saying what to install).
     explicit SqliteLedger(const std::string& path, const std::string& library = kLibrary);
     ~SqliteLedger() override;
     SqliteLedger(const SqliteLedger&) = delete;
@@ -35,11 +38,17 @@ public:
     std::vector<HeldCapcode> held_between(const Channel& channel, std::int32_t lowest,
                                           std::int32_t highest) const override;
     Reservation name_channel(std::int64_t id, const Channel& channel) override;
-    // Takes the dealings `source` gives in, in one transaction, unless the
-    // ledger has taken such a list in before (then `source` is not asked); a
-    // passed dealing whose capcode is held already goes in as superseded.
-    // True when they were taken in now.
-    bool import_once(const std::function<std::vector<Dealing>()>& source);
+    // The production log's dealings are taken in batch by batch, each batch
+    // a transaction of its own that records how far the log was read: a
+    // long log never keeps the others waiting long, and an import cut short
+    // goes on where it stopped.
+    bool log_taken_in() const;
+    // The offset in the log of the first line not yet taken in.
+    std::int64_t log_import_offset() const;
+    // A passed dealing whose capcode is held already goes in as superseded.
+    void import_batch(const std::vector<Dealing>& batch, std::int64_t log_offset);
+    // The log is taken in (or left out): `how` says when, or why.
+    void finish_import(const std::string& how);
 
     // The library's calls, as found in it.
     struct Library;
@@ -49,6 +58,14 @@ private:
     void commit() const override;
     void rollback() const override;
     SqlRows run(std::string_view sql, const SqlValues& values, const char* doing) const override;
+    void make_new(const std::string& place);
+    void open(const std::string& place, bool making = false);
+    void open_tables(const std::string& place, bool making);
+    // The version the file's ledger has; throws LedgerError when the file
+    // holds no ledger or one this program may not open.
+    int version() const;
+    std::optional<std::string> meta(const char* key) const;
+    void set_meta(const char* key, const std::string& value);
     void execute(const char* sql) const;
     [[noreturn]] void fail(const std::string& doing) const;
 

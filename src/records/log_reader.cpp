@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cerrno>
+#include <functional>
 #include <map>
 
 #include "files/file_kind.h"
@@ -212,33 +213,76 @@ private:
 
 }  // namespace
 
-LogReading parse_log(std::string_view text) {
-    LogReading log;
-    std::vector<std::string> names = log_columns();
-    Columns columns = columns_of(names);
-    int number = 0;
-    for (std::size_t start = 0; start < text.size();) {
-        const std::size_t end = std::min(text.find('\n', start), text.size());
-        const std::string_view line = text.substr(start, end - start);
-        start = end + 1;
-        ++number;
-        LineReading read = read_line(line, names.size(), columns);
+namespace {
+
+// Lines read in order under the header in force, whole text or piece by piece.
+class LineParser {
+public:
+    void take(std::string_view line, LogReading& into) {
+        ++number_;
+        LineReading read = read_line(line, names_.size(), columns_);
         switch (read.kind) {
         case LineReading::Empty:
             break;
         case LineReading::Header:
-            names = std::move(read.fields);
-            columns = columns_of(names);
+            names_ = std::move(read.fields);
+            columns_ = columns_of(names_);
             break;
         case LineReading::Record:
-            log.records.push_back(std::move(read.record));
+            into.records.push_back(std::move(read.record));
             break;
         case LineReading::Skipped:
-            log.skipped.push_back({number, std::move(read.why)});
+            into.skipped.push_back({number_, std::move(read.why)});
             break;
         }
     }
+
+private:
+    std::vector<std::string> names_ = log_columns();
+    Columns columns_ = columns_of(names_);
+    int number_ = 0;
+};
+
+}  // namespace
+
+LogReading parse_log(std::string_view text) {
+    LogReading log;
+    LineParser parser;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        parser.take(text.substr(start, end - start), log);
+        start = end + 1;
+    }
     return log;
+}
+
+std::string read_log_in_pieces(const std::string& path, std::size_t piece_bytes,
+                               const std::function<void(LogReading&, std::int64_t)>& take) {
+    const OpenedFile file = open_regular_file(path);
+    if (!file.file.valid() && file.system_error == ENOENT) return {};
+    if (!file.file.valid()) return path + ": cannot be read: " + file.error;
+    LineParser parser;
+    std::string carried;  // a line the last piece cut, its start
+    std::string piece;
+    std::string error;
+    std::int64_t at = 0;
+    for (;;) {
+        if (!read_piece(file, at, piece_bytes, piece, error)) return path + ": cannot be read: " + error;
+        at += static_cast<std::int64_t>(piece.size());
+        const bool last = piece.size() < piece_bytes;
+        carried += piece;
+        LogReading read;
+        std::size_t start = 0;
+        for (std::size_t end; (end = carried.find('\n', start)) != std::string::npos; start = end + 1)
+            parser.take(std::string_view(carried).substr(start, end - start), read);
+        if (last && start < carried.size()) {
+            parser.take(std::string_view(carried).substr(start), read);
+            start = carried.size();
+        }
+        carried.erase(0, start);
+        take(read, at - static_cast<std::int64_t>(carried.size()));
+        if (last) return {};
+    }
 }
 
 LogReading read_log_file(const std::string& path) {

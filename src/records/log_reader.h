@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +33,14 @@ LogReading parse_log(std::string_view text);
 
 // The log file; a file that does not exist yet is an empty log.
 LogReading read_log_file(const std::string& path);
+
+// The log read from its start in pieces of `piece_bytes`, each handed to
+// `take` with the records and skipped lines of its whole lines and the
+// offset of the first line not yet handed: a log of any length costs the
+// memory of one piece. An error text when the file cannot be read (a log
+// that does not exist yet is an empty one), else empty.
+std::string read_log_in_pieces(const std::string& path, std::size_t piece_bytes,
+                               const std::function<void(LogReading&, std::int64_t)>& take);
 
 // The log file's last `count` records (oldest first) and the lines skipped
 // among them, read from its end: a long log costs what its last lines do.

@@ -16,7 +16,11 @@
 namespace pagerprog {
 
 QString records_setting(const QString& option) {
-    return option.isEmpty() ? qEnvironmentVariable(kRecordsEnvironment) : option;
+    if (!option.isEmpty()) return option;
+    // The variable's bytes are a folder name as an argument's are: taken as
+    // bytes, so a name that is not UTF-8 opens the folder --records opens.
+    const QByteArray bytes = qgetenv(kRecordsEnvironment);
+    return text_of_native_name(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
 QString records_folder(const QString& option) {

@@ -12,13 +12,13 @@
 
 #include "records/log_reader.h"
 #include "records/log_record.h"
+#include "records/records_location.h"
 
 namespace pagerprog {
 
 // The environment variable that moves the records folder, for shared
 // benches and tests; the `--records DIR` option overrides it in turn.
 inline constexpr const char* kRecordsEnvironment = "PAGERPROG_RECORDS";
-inline constexpr const char* kLogFileName = "log.csv";
 inline constexpr const char* kBackupsFolderName = "backups";
 
 // `option` is the `--records` value (empty when not given); without it the

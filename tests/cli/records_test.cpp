@@ -20,6 +20,8 @@
 #include "image/default_image.h"
 #include "link/usb/board_frame.h"
 #include "records/log_reader.h"
+#include "files/safe_save.h"
+#include "ledger/sqlite_ledger.h"
 #include "trace_lines.h"
 
 namespace pagerprog::test {
@@ -273,6 +275,66 @@ TEST_F(CliRecords, AFolderThatCannotBeMadeIsToldWithTheSystemsReason) {
     EXPECT_EQ(cli.err.str(), "Records are not being kept (production log, backups): " + locked.toStdString() +
                                  "/records: the folder cannot be created: Permission denied\n");
     ::chmod(locked.toLocal8Bit().constData(), 0755);
+}
+
+// Serials and series names are whatever was scanned or typed: `ledger`
+// shows their control characters escaped, never acting on the terminal, and
+// --json keeps them exact.
+TEST(CliLedger, ControlCharactersAreShownEscapedAndKeptExactInJson) {
+    Files files;
+    const std::string records = files.std_path("records");
+    ASSERT_FALSE(make_folders(records));
+    const std::string series = "bench\x1b]0;owned\x07";
+    const std::string serial = "SN\r1\x1b[2J\xc2\x9b" "9\\";
+    {
+        SqliteLedger ledger(records + "/ledger.sqlite");
+        Dealing d;
+        d.series = series;
+        d.capcodes = {1000, std::nullopt};
+        d.serial = serial;
+        d.station = "bench-1";
+        d.port = "/dev/ttyUSB0";
+        d.table_file = "a.tbl";
+        ASSERT_TRUE(ledger.reserve(d, false).reserved);
+    }
+    InProcess history;
+    ASSERT_EQ(history.run({"ledger", "--history", "--records", files.path("records")}), 0) << history.err.str();
+    InProcess summary;
+    ASSERT_EQ(summary.run({"ledger", "--records", files.path("records")}), 0) << summary.err.str();
+    for (const std::string& out : {history.out.str(), summary.out.str()}) {
+        for (const char raw : {'\x1b', '\x07', '\r'}) EXPECT_EQ(out.find(raw), std::string::npos) << out;
+        EXPECT_EQ(out.find("\xc2\x9b"), std::string::npos) << out;
+        EXPECT_NE(out.find("bench\\x1b]0;owned\\x07"), std::string::npos) << out;
+        EXPECT_NE(out.find("SN\\x0d1\\x1b[2J\\u009b9\\\\"), std::string::npos) << out;
+    }
+    InProcess json;
+    ASSERT_EQ(json.run({"ledger", "--history", "--json", "--records", files.path("records")}), 0);
+    const QJsonObject dealing =
+        QJsonDocument::fromJson(QByteArray::fromStdString(json.out.str())).object()["dealings"].toArray()[0].toObject();
+    EXPECT_EQ(dealing["series"].toString().toStdString(), series);
+    EXPECT_EQ(dealing["serial"].toString().toStdString(), serial);
+}
+
+// A production log that cannot be read stops every command that needs the
+// ledger, naming the command that starts without it; after that command the
+// ledger is used as any other.
+TEST(CliLedger, AnUnreadableLogStopsTheLedgerUntilStartWithoutLog) {
+    Files files;
+    const std::string records = files.std_path("records");
+    ASSERT_FALSE(make_folders(records));
+    ASSERT_EQ(::mkfifo((records + "/log.csv").c_str(), 0600), 0);
+    InProcess stopped;
+    EXPECT_EQ(stopped.run({"ledger", "--records", files.path("records")}), 3);
+    EXPECT_NE(stopped.err.str().find(records + "/log.csv: cannot be read: is a FIFO, not a regular file; the capcodes "
+                                     "of the pagers it lists would be dealt again without it: make it readable, or "
+                                     "start the ledger without it with pagerprog-cli ledger start-without-log"),
+              std::string::npos) << stopped.err.str();
+    InProcess started;
+    EXPECT_EQ(started.run({"ledger", "start-without-log", "--records", files.path("records")}), 0) << started.err.str();
+    EXPECT_EQ(started.out.str(), "capcode ledger " + records + "/ledger.sqlite is ready\n");
+    InProcess shown;
+    EXPECT_EQ(shown.run({"ledger", "--records", files.path("records")}), 0) << shown.err.str();
+    EXPECT_EQ(shown.out.str(), "");
 }
 
 }  // namespace

@@ -6,14 +6,28 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QString>
+
 #include <filesystem>
 #include <fstream>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <mutex>
 #include <set>
 #include <thread>
+#include <utility>
 
 #include "ledger/capcode_dealer.h"
 #include "ledger/ledger_store.h"
 #include "ledger/postgres_ledger.h"
+#include "ledger/qt_records_ledger.h"
+#include "permissions_enforced.h"
 #include "records/records_location.h"
 #include "ledger/sqlite_ledger.h"
 #include "postgres_cluster.h"
@@ -300,6 +314,268 @@ TEST(Ledger, AnOldProductionLogIsTakenInOnce) {
     EXPECT_EQ(dealer.orphaned(), (std::vector<CapcodePair>{{1001, 7}}));
 }
 
+// ---- what the ledger refuses ----
+
+const std::string kLogHeader =
+    "time,operation,result,link,port,capcode1,capcode1_enabled,capcode2,capcode2_enabled,capcode3,"
+    "capcode3_enabled,capcode4,capcode4_enabled,frequency,band,baud,table_file,image_hash,auto_increase,report\n";
+
+// A series pager of batch.tbl with its 1st capcode, passed.
+std::string log_line(std::int32_t capcode) {
+    return "2026-12-01T09:00:00+01:00,batch pager,ok,USB,/dev/ttyUSB0," + std::to_string(capcode) +
+           ",1,7,1,0,0,0,0,15300000,137-175MHz,1200,batch.tbl,0,1,\n";
+}
+
+// What an SQLite file holds, read as another program would.
+std::vector<std::string> sqlite_rows(const std::string& path, const std::string& sql) {
+    sqlite3* db = nullptr;
+    std::vector<std::string> rows;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) == SQLITE_OK)
+            while (sqlite3_step(s) == SQLITE_ROW) {
+                const auto* text = sqlite3_column_text(s, 0);
+                rows.emplace_back(text ? reinterpret_cast<const char*>(text) : "NULL");
+            }
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    return rows;
+}
+
+std::string opening_error(const std::string& folder, const LedgerOpening& opening = {}) {
+    try {
+        (void)open_ledger(folder, folder, opening);
+    } catch (const LedgerError& e) {
+        return e.what();
+    }
+    return "opened";
+}
+
+// A ledger file that holds no ledger (emptied, or not a database at all) is
+// never made anew: a new one taken from the log would not know the
+// reservations never settled, and deal their capcodes again.
+TEST(LedgerRefuses, AFileThatHoldsNoLedger) {
+    for (const std::string& held : {std::string(), std::string("not a database, some notes\n")}) {
+        SCOPED_TRACE(held.size());
+        TempFolder folder;
+        const std::string path = folder.path() + "/ledger.sqlite";
+        std::ofstream(path, std::ios::binary) << held;
+        std::ofstream(folder.path() + "/log.csv") << kLogHeader << log_line(1000);
+        const std::string error = opening_error(folder.path());
+        EXPECT_NE(error.find("capcode ledger " + path + ": "), std::string::npos) << error;
+        if (held.empty())
+            EXPECT_NE(error.find("the file holds no ledger; it is left as it is rather than started anew"),
+                      std::string::npos) << error;
+        EXPECT_EQ(std::filesystem::file_size(path), held.size()) << "the file is left as it was";
+        EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
+    }
+}
+
+// The version is read before anything is written: a later program's ledger
+// and a version that is no number are refused and left exactly as they were.
+TEST(LedgerRefuses, ALaterOrUnreadableVersionBeforeWritingAnything) {
+    const struct {
+        const char* version;
+        const char* said;
+    } cases[] = {
+        {"2", "written by a later version of the program (ledger version 2): it is left as it is"},
+        {"v2", "its version \"v2\" is not a number: it was not written by this program"},
+        {"", "its version \"\" is not a number: it was not written by this program"},
+        {"1.5", "its version \"1.5\" is not a number: it was not written by this program"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version);
+        TempFolder folder;
+        const std::string path = folder.path() + "/ledger.sqlite";
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        const std::string made = std::string("CREATE TABLE ledger_meta(key TEXT PRIMARY KEY, value TEXT NOT NULL);"
+                                             "INSERT INTO ledger_meta VALUES('schema_version', '") + c.version + "')";
+        ASSERT_EQ(sqlite3_exec(db, made.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        std::ofstream(folder.path() + "/log.csv") << kLogHeader << log_line(1000);
+        EXPECT_EQ(opening_error(folder.path()), "capcode ledger " + path + ": " + c.said);
+        EXPECT_EQ(sqlite_rows(path, "SELECT name FROM sqlite_master ORDER BY name"),
+                  (std::vector<std::string>{"ledger_meta", "sqlite_autoindex_ledger_meta_1"}))
+            << "no table nor index made";
+        EXPECT_EQ(sqlite_rows(path, "SELECT key || '=' || value FROM ledger_meta"),
+                  (std::vector<std::string>{std::string("schema_version=") + c.version}));
+        EXPECT_EQ(sqlite_rows(path, "PRAGMA journal_mode"), (std::vector<std::string>{"delete"}));
+    }
+}
+
+// A production log that exists and cannot be read stops the ledger until it
+// can be, or until the technician says to start without it; the import is
+// not marked done meanwhile, so the log is taken in once it is readable.
+TEST(LedgerRefuses, AProductionLogItCannotRead) {
+    const struct {
+        const char* name;
+        std::function<void(const std::string&)> make;
+        const char* why;
+    } cases[] = {
+        {"FIFO", [](const std::string& log) { ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0); }, "is a FIFO"},
+        {"folder", [](const std::string& log) { std::filesystem::create_directory(log); }, "is a directory"},
+        {"no permission",
+         [](const std::string& log) {
+             std::ofstream(log) << kLogHeader << log_line(1000);
+             std::filesystem::permissions(log, std::filesystem::perms::none);
+         },
+         "Permission denied"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const std::string log = folder.path() + "/log.csv";
+        c.make(log);
+        std::string error;
+        {
+            const PermissionsEnforced as_a_user;
+            error = opening_error(folder.path());
+        }
+        EXPECT_EQ(error.rfind("capcode ledger " + folder.path() + "/ledger.sqlite: the production log " + log +
+                                  ": cannot be read: ", 0), 0u) << error;
+        EXPECT_NE(error.find(c.why), std::string::npos) << error;
+        EXPECT_NE(error.find("; the capcodes of the pagers it lists would be dealt again without it: make it "
+                             "readable, or start the ledger without it with pagerprog-cli ledger start-without-log"),
+                  std::string::npos) << error;
+        EXPECT_TRUE(sqlite_rows(folder.path() + "/ledger.sqlite", "SELECT key FROM ledger_meta WHERE key = 'log_imported'")
+                        .empty()) << "the import is not marked done";
+
+        // Readable at last: taken in then.
+        std::filesystem::remove_all(log);
+        std::ofstream(log) << kLogHeader << log_line(1000);
+        const auto ledger = open_ledger(folder.path(), folder.path());
+        ASSERT_EQ(ledger->dealings("").size(), 1u);
+        EXPECT_EQ(ledger->dealings("").front().capcodes[0], 1000);
+    }
+}
+
+TEST(LedgerRefuses, NothingOnceTheTechnicianSaysToStartWithoutTheLog) {
+    TempFolder folder;
+    const std::string log = folder.path() + "/log.csv";
+    ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0);
+    LedgerOpening without_log;
+    without_log.without_unreadable_log = true;
+    EXPECT_TRUE(open_ledger(folder.path(), folder.path(), without_log)->dealings("").empty());
+    const auto marked = sqlite_rows(folder.path() + "/ledger.sqlite", "SELECT value FROM ledger_meta WHERE key = 'log_imported'");
+    ASSERT_EQ(marked.size(), 1u);
+    EXPECT_NE(marked[0].find("left out at "), std::string::npos) << marked[0];
+    EXPECT_NE(marked[0].find(log + ": cannot be read: is a FIFO"), std::string::npos) << marked[0];
+    EXPECT_EQ(opening_error(folder.path()), "opened") << "left out for good";
+}
+
+// In a records folder every user may write (sticky, like /tmp), another
+// user's link is never followed: not to make a ledger elsewhere, nor to turn
+// someone's file into one, nor to put the backups or the ledger's folder
+// where its maker chose.
+TEST(LedgerRefuses, AnotherUsersLinkInASharedRecordsFolder) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
+    constexpr uid_t kOtherUser = 65534;
+    const struct {
+        const char* name;  // planted in the shared folder
+        const char* target;  // in the other user's folder
+        bool folder;  // the records folder is the link itself
+    } cases[] = {
+        {"ledger.sqlite", "planted.db", false},
+        {"ledger.sqlite-wal", "planted-wal", false},
+        {"records", "their-folder", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder shared;
+        TempFolder theirs;
+        ASSERT_EQ(::chmod(shared.path().c_str(), 01777), 0);
+        const std::string link = shared.path() + "/" + c.name;
+        const std::string target = theirs.path() + "/" + c.target;
+        if (c.folder) std::filesystem::create_directory(target);
+        std::filesystem::create_symlink(target, link);
+        ASSERT_EQ(::lchown(link.c_str(), kOtherUser, kOtherUser), 0);
+        const std::string records = c.folder ? link : shared.path();
+        std::string error;
+        try {
+            (void)open_records_ledger(QString::fromStdString(records));
+            error = "opened";
+        } catch (const LedgerError& e) {
+            error = e.what();
+        }
+        EXPECT_NE(error.find("is a link owned by another user in a folder every user may write: it is not followed"),
+                  std::string::npos) << error;
+        if (c.folder)
+            EXPECT_TRUE(std::filesystem::is_empty(target)) << "nothing written in their folder";
+        else
+            EXPECT_FALSE(std::filesystem::exists(target)) << "no file made through the link";
+        if (std::string(c.name) == "ledger.sqlite-wal")
+            EXPECT_FALSE(std::filesystem::exists(shared.path() + "/ledger.sqlite")) << "no ledger beside a planted link";
+    }
+}
+
+// A long log is taken in batch by batch, each its own transaction that
+// notes how far it got: a cut import goes on where it stopped, and every
+// other program meanwhile waits saying why.
+TEST(LedgerImport, GoesOnWhereItStoppedAndTakesEveryLineOnce) {
+    TempFolder folder;
+    std::string text = kLogHeader;
+    constexpr int kLines = 30000;  // beyond one batch
+    for (int i = 0; i < kLines; ++i) text += log_line(1000 + i);
+    text += log_line(1000);  // written twice: the later one is superseded
+    std::ofstream(folder.path() + "/log.csv") << text;
+    std::size_t first_batch = 0;
+    {
+        // A first import killed after its first batch.
+        SqliteLedger cut(folder.path() + "/ledger.sqlite");
+        bool taken = false;
+        EXPECT_EQ(read_log_in_pieces(folder.path() + "/log.csv", kImportBatchBytes,
+                                     [&](LogReading& piece, std::int64_t next) {
+                                         if (std::exchange(taken, true)) return;
+                                         first_batch = piece.records.size();
+                                         cut.import_batch(dealings_of_log(piece), next);
+                                     }),
+                  "");
+        EXPECT_FALSE(cut.log_taken_in());
+    }
+    ASSERT_GT(first_batch, 0u);
+    ASSERT_LT(first_batch, static_cast<std::size_t>(kLines));
+    const auto ledger = open_ledger(folder.path(), folder.path());
+    const std::vector<Dealing> all = ledger->dealings("");
+    ASSERT_EQ(all.size(), static_cast<std::size_t>(kLines + 1));
+    std::set<std::int32_t> passed;
+    for (const Dealing& d : all)
+        if (d.state == DealingState::Passed) EXPECT_TRUE(passed.insert(*d.capcodes[0]).second) << *d.capcodes[0];
+    EXPECT_EQ(passed.size(), static_cast<std::size_t>(kLines));
+    EXPECT_EQ(all.back().state, DealingState::Superseded);
+    EXPECT_EQ(all[first_batch].capcodes[0], 1000 + static_cast<std::int32_t>(first_batch))
+        << "the cut import's lines are not taken twice";
+}
+
+TEST(LedgerImport, AProgramWaitingForAnotherOnesImportSaysSo) {
+    TempFolder folder;
+    std::ofstream(folder.path() + "/log.csv") << kLogHeader << log_line(1000);
+    // The folder's lock, held as a program taking the log in holds it.
+    const int importing = ::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_EQ(::flock(importing, LOCK_EX), 0);
+    std::mutex guard;
+    std::vector<std::string> told;
+    LedgerOpening opening;
+    opening.tell = [&](const std::string& text) {
+        const std::lock_guard<std::mutex> lock(guard);
+        told.push_back(text);
+    };
+    std::size_t dealt = 0;
+    std::thread waiting([&] { dealt = open_ledger(folder.path(), folder.path(), opening)->dealings("").size(); });
+    for (;;) {
+        const std::lock_guard<std::mutex> lock(guard);
+        if (!told.empty()) break;
+        std::this_thread::yield();
+    }
+    EXPECT_TRUE(sqlite_rows(folder.path() + "/ledger.sqlite", "SELECT id FROM dealings").empty());
+    ::close(importing);  // the import's program ends
+    waiting.join();
+    EXPECT_EQ(told, (std::vector<std::string>{"waiting: another program is taking the production log " +
+                                              folder.path() + "/log.csv into the capcode ledger"}));
+    EXPECT_EQ(dealt, 1u);
+}
+
 // A station without PostgreSQL's client library still runs; the ledger it
 // asks for says what to install, and no password leaks into that.
 TEST(PostgresClientLibrary, AMissingLibraryNamesThePackageToInstall) {
@@ -407,7 +683,7 @@ TEST_F(Postgres, ADroppedConnectionStopsWithAMessageWithoutThePasswordAndSettles
     const std::string url = cluster_->new_database("dropping");
     const std::string with_password = url.substr(0, std::string("postgresql://postgres").size()) + ":s3cret" +
                                       url.substr(std::string("postgresql://postgres").size());
-    PostgresLedger ledger(with_password);
+    PostgresLedger ledger(with_password, PostgresLedger::kClientLibrary, [](std::chrono::milliseconds) {});
     EXPECT_EQ(ledger.where().find("s3cret"), std::string::npos);
     CapcodeDealer dealer(ledger, run_of("S", {100, 0}, {true, false}));
     const CapcodeDeal deal = *dealer.deal("/dev/ttyUSB0").deal;
@@ -427,6 +703,184 @@ TEST_F(Postgres, ADroppedConnectionStopsWithAMessageWithoutThePasswordAndSettles
     EXPECT_EQ(ledger.settlements_waiting(), 0u);
     EXPECT_EQ(ledger.dealings("S").front().state, DealingState::Passed) << "settled on reconnect";
     EXPECT_EQ(next.deal->capcodes[0], 101);
+}
+
+// A server restarted under a running series: the next reservation waits for
+// it (the pauses counted, not waited), the settlement queued while it was
+// away is written on reconnect, and a server that stays away is given up on
+// saying which settlements are not written yet.
+TEST_F(Postgres, ARestartedServerIsReconnectedToAndQueuedSettlementsAreWritten) {
+    const std::string url = cluster_->new_database("restarted");
+    std::vector<std::chrono::milliseconds> paused;
+    bool restart_at_second_pause = true;
+    PostgresLedger ledger(url, PostgresLedger::kClientLibrary, [&](std::chrono::milliseconds pause) {
+        paused.push_back(pause);
+        if (restart_at_second_pause && paused.size() == 2) cluster_->start();
+    });
+    CapcodeDealer dealer(ledger, run_of("S", {100, 0}, {true, false}));
+    const CapcodeDeal first = *dealer.deal("/dev/ttyUSB0").deal;
+    const CapcodeDeal second = *dealer.deal("/dev/ttyUSB1").deal;
+    cluster_->stop();
+    restart_at_second_pause = false;
+    try {
+        dealer.settle(first, true);
+        ADD_FAILURE() << "settled on a stopped server";
+    } catch (const LedgerError& e) {
+        EXPECT_NE(std::string(e.what()).find("; 1 settlement is not written yet (reservations " +
+                                             std::to_string(first.id) +
+                                             "): they are written when the server answers again, else settle them "
+                                             "with pagerprog-cli ledger settle"),
+                  std::string::npos) << e.what();
+    }
+    EXPECT_EQ(paused, std::vector<std::chrono::milliseconds>(PostgresLedger::kReconnectPauses.begin(),
+                                                             PostgresLedger::kReconnectPauses.end()));
+    EXPECT_EQ(ledger.settlements_waiting(), 1u);
+
+    // Back after two pauses: the next reservation goes through, and the
+    // queued settlement with it.
+    paused.clear();
+    restart_at_second_pause = true;
+    const DealOutcome next = dealer.deal("/dev/ttyUSB0");
+    ASSERT_TRUE(next.deal) << next.refusal;
+    EXPECT_EQ(paused.size(), 2u);
+    EXPECT_EQ(ledger.settlements_waiting(), 0u);
+    dealer.settle(second, true);
+    std::map<std::int64_t, DealingState> states;
+    for (const Dealing& d : PostgresLedger(url).dealings("S")) states[d.id] = d.state;
+    EXPECT_EQ(states, (std::map<std::int64_t, DealingState>{{first.id, DealingState::Passed},
+                                                            {second.id, DealingState::Passed},
+                                                            {next.deal->id, DealingState::Reserved}}));
+
+    // A server restarted while the connection stood idle: the reservation
+    // that finds it gone is made again on a new connection.
+    cluster_->stop();
+    cluster_->start();
+    paused.clear();
+    const DealOutcome after_idle = dealer.deal("/dev/ttyUSB1");
+    ASSERT_TRUE(after_idle.deal) << after_idle.refusal;
+    EXPECT_TRUE(paused.empty());
+    EXPECT_EQ(PostgresLedger(url).dealings("S").back().state, DealingState::Reserved);
+}
+
+// A ledger of a later program, or with a version that is no number, is
+// refused before anything is made in its database.
+TEST_F(Postgres, ALaterOrUnreadableVersionIsRefusedBeforeAnythingIsMade) {
+    for (const char* version : {"2", "v2"}) {
+        SCOPED_TRACE(version);
+        const std::string name = std::string("version_") + (version[0] == 'v' ? "text" : "later");
+        const std::string url = cluster_->new_database(name);
+        cluster_->execute(name, std::string("CREATE TABLE ledger_meta(key TEXT PRIMARY KEY, value TEXT NOT NULL); "
+                                            "INSERT INTO ledger_meta VALUES('schema_version', '") + version + "')");
+        try {
+            PostgresLedger ledger(url);
+            ADD_FAILURE() << "opened";
+        } catch (const LedgerError& e) {
+            EXPECT_NE(std::string(e.what()).find(version[0] == 'v' ? "its version \"v2\" is not a number"
+                                                                   : "written by a later version of the program (ledger version 2)"),
+                      std::string::npos) << e.what();
+        }
+        // What the database holds: still the one table, nothing added.
+        EXPECT_THROW(cluster_->execute(name, "SELECT 1 FROM dealings"), std::runtime_error) << "no table made";
+        EXPECT_THROW(cluster_->execute(name, "DO $$ BEGIN IF (SELECT count(*) FROM pg_class WHERE relname LIKE "
+                                             "'held_%') = 0 THEN RAISE 'none'; END IF; END $$"),
+                     std::runtime_error) << "no index made";
+    }
+}
+
+// A role that may read and write the rows, but not create tables, uses a
+// ledger another made; a role that may only read shows it.
+TEST_F(Postgres, RolesWithRowRightsAloneUseTheLedger) {
+    const std::string url = cluster_->new_database("rights");
+    { PostgresLedger made(url); }
+    cluster_->execute("rights", "CREATE ROLE clerk LOGIN; CREATE ROLE viewer LOGIN; "
+                                "GRANT SELECT, INSERT, UPDATE ON dealings, ledger_meta TO clerk; "
+                                "GRANT USAGE ON SEQUENCE dealings_id_seq TO clerk; "
+                                "GRANT SELECT ON dealings, ledger_meta TO viewer");
+    const auto as = [&](const std::string& role) {
+        std::string u = url;
+        return u.replace(u.find("postgres@"), std::string("postgres@").size(), role + "@");
+    };
+    {
+        PostgresLedger clerk(as("clerk"));
+        CapcodeDealer dealer(clerk, run_of("S", {700, 0}, {true, false}));
+        dealer.settle(*dealer.deal("/dev/ttyUSB0").deal, true);
+    }
+    PostgresLedger viewer(as("viewer"));
+    const std::vector<Dealing> seen = viewer.dealings("S");
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].capcodes[0], 700);
+    EXPECT_EQ(seen[0].state, DealingState::Passed);
+    EXPECT_THROW(CapcodeDealer(viewer, run_of("S", {700, 0}, {true, false}, true)).deal("/dev/ttyUSB0"), LedgerError)
+        << "reading rights deal nothing";
+}
+
+// Every form of URL a password can be written in: none of its text is shown,
+// whether the ledger opens or is refused; the ledger opens where the URL can
+// be connected to. DIR stands for the cluster's socket folder.
+struct UrlForm {
+    const char* name;
+    const char* url;
+    const char* password;  // as written in the URL
+    bool opens;
+};
+const UrlForm kUrlForms[] = {
+    {"RawHash", "postgresql://postgres:Zq#Wk@/forms?host=DIR&port=5432", "Zq#Wk", true},
+    {"RawSlash", "postgresql://postgres:Zq/Wk@/forms?host=DIR&port=5432", "Zq/Wk", true},
+    {"UpperCaseScheme", "POSTGRES://postgres:ZqWk@/forms?host=DIR&port=5432", "ZqWk", true},
+    {"Unparseable", "postgresql://postgres:ZqWk@/forms?host=DIR&ZqWk", "ZqWk", false},
+    {"EncodedParameterName", "postgresql:///forms?host=DIR&port=5432&user=postgres&pass%77ord=ZqWk", "ZqWk", true},
+    {"RawAtAndOddCharacters", "postgresql://postgres:Zq@:?Wk @/forms?host=DIR&port=5432", "Zq@:?Wk ", true},
+    {"PasswordParameter", "postgresql://postgres@/forms?host=DIR&port=5432&PASSWORD=ZqWk", "ZqWk", true},
+    {"EncodedPassword", "postgresql://postgres:Zq%40Wk@/forms?host=DIR&port=5432", "Zq%40Wk", true},
+    {"NoSuchServer", "postgresql://postgres:ZqWk@/forms?host=/nonexistent&port=5432", "ZqWk", false},
+};
+
+TEST_F(Postgres, NoFormOfUrlShowsThePassword) {
+    (void)cluster_->new_database("forms");
+    for (const UrlForm& form : kUrlForms) {
+        SCOPED_TRACE(form.name);
+        std::string url = form.url;
+        if (const std::size_t dir = url.find("DIR"); dir != std::string::npos) url.replace(dir, 3, cluster_->dir());
+        std::vector<std::string> shown{without_password(url)};
+        try {
+            PostgresLedger ledger(url, PostgresLedger::kClientLibrary, [](std::chrono::milliseconds) {});
+            shown.push_back(ledger.where());
+            EXPECT_TRUE(form.opens);
+        } catch (const LedgerError& e) {
+            shown.push_back(e.what());
+            EXPECT_FALSE(form.opens) << e.what();
+        }
+        // Neither the password nor a piece of it (cut at its odd characters).
+        std::vector<std::string> pieces{form.password, "Zq", "Wk"};
+        for (const std::string& text : shown)
+            for (const std::string& piece : pieces) EXPECT_EQ(text.find(piece), std::string::npos) << text;
+    }
+    EXPECT_EQ(without_password("POSTGRES://postgres:ZqWk@db:5433/forms?sslmode=require"),
+              "postgres://postgres@db:5433/forms?sslmode=require");
+}
+
+// A wrong password says that the server refused the login, and for whom.
+TEST_F(Postgres, AWrongPasswordIsALoginRefusedNotALostConnection) {
+    const std::string url = cluster_->new_database("logins");
+    { PostgresLedger made(url); }
+    cluster_->execute("logins", "CREATE ROLE keeper LOGIN PASSWORD 'right-one'; GRANT SELECT ON dealings, ledger_meta TO keeper");
+    cluster_->require_password("keeper");
+    std::string as_keeper = url;
+    as_keeper.replace(as_keeper.find("postgres@"), std::string("postgres@").size(), "keeper:wrong-one@");
+    std::vector<std::chrono::milliseconds> paused;
+    try {
+        PostgresLedger ledger(as_keeper, PostgresLedger::kClientLibrary,
+                              [&](std::chrono::milliseconds p) { paused.push_back(p); });
+        ADD_FAILURE() << "logged in with a wrong password";
+    } catch (const LedgerError& e) {
+        EXPECT_EQ(std::string(e.what()), "capcode ledger " + without_password(as_keeper) +
+                                             ": the server refused the login of user \"keeper\" with the password "
+                                             "given: check the user and the password");
+    }
+    EXPECT_TRUE(paused.empty()) << "a refused login is not tried again";
+    std::string right = as_keeper;
+    right.replace(right.find("wrong-one"), 9, "right-one");
+    EXPECT_NO_THROW(PostgresLedger{right}) << "the right password logs in";
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "fault_layer.h"
 #include "records/log_reader.h"
@@ -194,6 +196,46 @@ TEST(LogReader, LastRecordsAreTheNewestInOrder) {
     EXPECT_EQ(last[0].capcodes[0].value, 2);
     EXPECT_EQ(last[1].capcodes[0].value, 3);
     EXPECT_EQ(last_records(log, 10).size(), 3u);
+}
+
+// The log read piece by piece finds what the whole read finds, whatever
+// piece a line, a header or a torn last line falls across, and hands on the
+// offset of the first line not yet handed.
+TEST(LogReader, ReadInPiecesFindsWhatTheWholeReadFinds) {
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("log.csv").toStdString();
+    std::string text = kHeader + line("batch pager", "ok", 100, 200) + "not,a,line\r\n" +
+                       line("gang pager", "Verify Error!", 101, 201) + kHeader + line("write", "ok", 7, 8, "b.tbl", "1");
+    text += line("batch pager", "ok", 102, 202).substr(0, 30);  // cut short by a crash
+    QFile file(QString::fromStdString(path));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text.data(), static_cast<qint64>(text.size()));
+    file.close();
+    const LogReading whole = parse_log(text);
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{64}, std::size_t{1} << 20}) {
+        SCOPED_TRACE(piece);
+        LogReading joined;
+        std::vector<std::int64_t> offsets;
+        const std::string error = read_log_in_pieces(path, piece, [&](LogReading& read, std::int64_t next) {
+            joined.records.insert(joined.records.end(), read.records.begin(), read.records.end());
+            joined.skipped.insert(joined.skipped.end(), read.skipped.begin(), read.skipped.end());
+            offsets.push_back(next);
+        });
+        EXPECT_EQ(error, "");
+        ASSERT_EQ(joined.records.size(), whole.records.size());
+        for (std::size_t i = 0; i < whole.records.size(); ++i) {
+            EXPECT_EQ(joined.records[i].capcodes[0], whole.records[i].capcodes[0]) << i;
+            EXPECT_EQ(joined.records[i].table_file, whole.records[i].table_file) << i;
+        }
+        ASSERT_EQ(joined.skipped.size(), whole.skipped.size());
+        for (std::size_t i = 0; i < whole.skipped.size(); ++i) EXPECT_EQ(joined.skipped[i].line, whole.skipped[i].line);
+        EXPECT_TRUE(std::is_sorted(offsets.begin(), offsets.end()));
+        EXPECT_EQ(offsets.back(), static_cast<std::int64_t>(text.size()));
+    }
+    EXPECT_EQ(read_log_in_pieces(dir.filePath("none.csv").toStdString(), 64, [](LogReading&, std::int64_t) {}), "")
+        << "a log not written yet is an empty one";
+    EXPECT_NE(read_log_in_pieces(dir.path().toStdString(), 64, [](LogReading&, std::int64_t) {}), "")
+        << "a folder is no log";
 }
 
 }  // namespace

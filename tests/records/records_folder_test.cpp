@@ -16,6 +16,9 @@
 #include "image/default_image.h"
 #include "records/log_reader.h"
 #include "records/qt_records.h"
+#include "files/qt_native_file_name.h"
+
+#include <sys/stat.h>
 
 namespace pagerprog {
 namespace {
@@ -60,6 +63,26 @@ TEST(RecordsFolder, OptionThenEnvironmentThenApplicationData) {
     }
     EnvironmentVariable env(kRecordsEnvironment, "");
     EXPECT_TRUE(records_folder().endsWith("/pagerprog")) << records_folder().toStdString();
+}
+
+// A folder name that is not UTF-8 in the environment opens the folder the
+// same bytes given as --records open: one bench, one set of records.
+TEST(RecordsFolder, TheEnvironmentsBytesNameTheFolderAsTheOptionsDo) {
+    QTemporaryDir dir;
+    const std::string folder_bytes = native_name_of_text(dir.path()) + "/bench\xff\xfe records";
+    EnvironmentVariable env(kRecordsEnvironment, QByteArray::fromStdString(folder_bytes));
+    EXPECT_EQ(native_name_of_text(records_folder()), folder_bytes);
+    EXPECT_EQ(records_folder(), records_folder(text_of_native_name(folder_bytes)));
+    EXPECT_EQ(native_name_of_text(records_setting()), folder_bytes);
+
+    Told told;
+    Records records(records_folder(), told.sink());
+    records.log(logged(kLoggedWrite, 1000));
+    EXPECT_TRUE(told.messages.empty());
+    struct stat facts {};
+    EXPECT_EQ(::stat((folder_bytes + "/log.csv").c_str(), &facts), 0) << "the log is in the folder of those bytes";
+    const std::string replaced = native_name_of_text(dir.path()) + "/bench\xef\xbf\xbd\xef\xbf\xbd records";
+    EXPECT_NE(::stat(replaced.c_str(), &facts), 0) << "no folder with the bytes replaced";
 }
 
 TEST(RecordsLog, MakesTheFolderAndAddsOneLinePerOperation) {

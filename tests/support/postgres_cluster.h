@@ -124,6 +124,24 @@ public:
                "&port=" + std::to_string(kPort);
     }
 
+    // Runs SQL as the cluster's superuser in `database`.
+    void execute(const std::string& database, const std::string& sql) const {
+        run_server_program({"psql", "-h", dir_, "-p", std::to_string(kPort), "-U", kUser, "-d", database, "-X", "-q",
+                            "-v", "ON_ERROR_STOP=1", "-c", sql});
+    }
+
+    // From now on `user` logs in over the socket with its password only.
+    void require_password(const std::string& user) {
+        const std::string hba = data_dir() + "/pg_hba.conf";
+        std::stringstream kept;
+        kept << std::ifstream(hba).rdbuf();
+        std::ofstream(hba) << "local all " << user << " scram-sha-256\n" << kept.str();
+        // Started again rather than reloaded: a reload is taken up later, at
+        // no moment a test can wait for.
+        stop();
+        start();
+    }
+
     // The folder of the cluster, its socket in it.
     const std::string& dir() const { return dir_; }
     std::string server_log() const {
