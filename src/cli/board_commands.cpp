@@ -141,12 +141,16 @@ ExitStatus run_board_command(PendingOp op, const BoardCommand& command, const Bo
     for (int k = 0; k < 2; ++k) main.set_auto_increase(k, command.auto_increase[static_cast<std::size_t>(k)]);
     Records records = command_records(command.records, console);
     std::unique_ptr<SeriesLedger> series;
-    if (op == PendingOp::Write && (command.continue_series || command.auto_increase[0] || command.auto_increase[1])) {
+    int count = command.count;
+    if (op == PendingOp::Write &&
+        (command.continue_series || command.auto_increase[0] || command.auto_increase[1] || !command.plan.empty())) {
         ExitStatus refused = ExitStatus::Success;
+        const SynthSettings synth{window.model().band(), window.model().channel_khz(), window.model().pll_mutl(), {}};
         series = open_write_series(command.records.folder, command.file,
-                                   {command.series, command.continue_series, command.force, command.scan}, main,
-                                   console, refused);
+                                   {command.series, command.continue_series, command.force, command.scan, command.plan},
+                                   synth, count, main, console, refused);
         if (!series) return refused;
+        if (count == 0) count = static_cast<int>(series->dealer().listed_left());
     }
     const std::unique_ptr<Board> board = make_board(main.working_image(), recording, progress);
     if (!board->find_at_start()) return ExitStatus::Failed;
@@ -169,7 +173,7 @@ ExitStatus run_board_command(PendingOp op, const BoardCommand& command, const Bo
             console.complaint(*failure);
             return ExitStatus::Failed;
         }
-        case PendingOp::Write: return session.write(command.count);
+        case PendingOp::Write: return session.write(count);
         case PendingOp::Verify: break;
     }
     return session.verify();

@@ -68,6 +68,8 @@ constexpr OptionSpec kForce{"force", "Take a file that is not 76 to 78 bytes lon
 constexpr OptionSpec kSeriesForce{"force", "Take a file that is not 76 to 78 bytes long all the same, and deal capcodes "
                                            "the series has dealt before (the pagers that had them no longer do).",
                                   nullptr};
+constexpr OptionSpec kPlan{"plan", "Deal the capcodes of a customer's list (CSV with the header capcode1,capcode2,holder) "
+                                   "in its order, one pager a line; with write and no --count, the whole list.", "file"};
 constexpr OptionSpec kSeries{"series", "The capcode series to deal from (without it: the table file's name).", "name"};
 constexpr OptionSpec kScan{"scan", "Read each pager's serial number (a barcode scanner types it, ending with Enter) "
                                    "before its write, and keep it with its capcodes.", nullptr};
@@ -155,6 +157,7 @@ GangCommand gang_command_of(const Arguments& args) {
     command.series = text(args.parser.value("series"));
     command.force = args.parser.isSet("force");
     command.scan = args.parser.isSet("scan");
+    command.plan = text(args.parser.value("plan"));
     return command;
 }
 
@@ -272,7 +275,7 @@ const std::vector<Command>& commands() {
                         {"continue", "Start from the capcodes after the highest the series has dealt, as the capcode "
                                      "ledger has it (capcodes that failed and were never written since go first).",
                          nullptr},
-                        kSeries, kScan, kSeriesForce}),
+                        kSeries, kScan, kSeriesForce, kPlan}),
          [](const Arguments& a, Console& c) {
              BoardCommand command{text(a.files[0])};
              if (a.parser.isSet("count")) command.count = positive_count(a.parser.value("count"), "--count takes a whole number of pagers, 1 or more");
@@ -281,6 +284,8 @@ const std::vector<Command>& commands() {
              command.series = text(a.parser.value("series"));
              command.force = a.parser.isSet("force");
              command.scan = a.parser.isSet("scan");
+             command.plan = text(a.parser.value("plan"));
+             if (!command.plan.empty() && !a.parser.isSet("count")) command.count = 0;
              return on_table_file(a, c, [&] { return run_board(PendingOp::Write, a, command, c); });
          }},
         {"gang", "Write and verify a pager on every board at once, round after round, the capcodes rising "
@@ -291,7 +296,7 @@ const std::vector<Command>& commands() {
           {"rounds", "Program N rounds, waiting for Enter before each after the first.", "N"},
           {"auto-increase", "Raise the 1st, the 2nd or both capcodes by one from pager to pager.", "1,2"},
           {"continue", "Go on with the series where the capcode ledger says it stopped.", nullptr},
-          kSeries, kScan, kSeriesForce, kRecords},
+          kSeries, kScan, kSeriesForce, kPlan, kRecords},
          [](const Arguments& a, Console& c) {
              return on_table_file(a, c, [&] { return run_gang(gang_command_of(a), c); });
          }},

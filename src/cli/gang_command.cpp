@@ -172,7 +172,7 @@ std::vector<CapcodeDeal> GangSession::deal_round(const std::vector<std::string>&
     std::vector<CapcodeDeal> deals;
     if (!series_) {
         const CapcodePair own = {capcode_value(image_, 0), capcode_value(image_, 1)};
-        for (const std::string& port : boards) deals.push_back({port, own, 0});
+        for (const std::string& port : boards) deals.push_back({port, own, 0, {}, {}});
         return deals;
     }
     CapcodeDealer& dealer = series_->dealer();
@@ -350,16 +350,15 @@ ExitStatus run_gang_command(const GangCommand& command, const GangParts& parts, 
     const std::string table_file = name_of(command.file);
 
     std::unique_ptr<SeriesLedger> series;
-    if (command.continue_series || command.auto_increase[0] || command.auto_increase[1]) {
-        SeriesRun run;
-        run.series = series_name({command.series}, table_file);
-        run.table_file = table_file;
-        run.first = {capcode_value(opened.as_stored, 0), capcode_value(opened.as_stored, 1)};
-        run.rising = command.auto_increase;
-        run.continue_series = command.continue_series;
-        run.force = command.force;
+    if (command.continue_series || command.auto_increase[0] || command.auto_increase[1] || !command.plan.empty()) {
         ExitStatus refused = ExitStatus::Success;
-        series = SeriesLedger::open(command.records_folder, run, command.scan, console, refused);
+        const SynthSettings synth{window.model().band(), window.model().channel_khz(), window.model().pll_mutl(), {}};
+        const std::optional<SeriesRun> run = table_run(
+            opened.as_stored, synth, table_file,
+            {command.series, command.continue_series, command.force, command.scan, command.plan}, command.auto_increase,
+            static_cast<int>(command.ports.size()), console, refused);
+        if (!run) return refused;
+        series = SeriesLedger::open(command.records_folder, *run, command.scan, console, refused);
         if (!series) return refused;
     }
 

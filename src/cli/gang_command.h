@@ -27,6 +27,7 @@ struct GangCommand {
     std::array<bool, 2> auto_increase{};
     // Go on after the highest capcode the series has dealt, as the ledger has it.
     bool continue_series = false;
+    std::string plan;  // a customer's list of capcodes
     // The records folder or ledger URL; empty: the one every program uses by default.
     std::string records_folder;
     std::string series;  // empty: the table file's name

@@ -57,26 +57,24 @@ Records command_records(const RecordsOptions& options, Console& console) {
 }
 
 std::unique_ptr<SeriesLedger> open_write_series(const std::string& records, const std::string& file,
-                                                const SeriesOptions& options, CommandLineMain& main, Console& console,
-                                                ExitStatus& status) {
-    SeriesRun run;
-    run.table_file = name_of(file);
-    run.series = series_name(options, run.table_file);
-    run.first = {capcode_value(main.working_image(), 0), capcode_value(main.working_image(), 1)};
-    run.rising = {main.auto_increase(0), main.auto_increase(1)};
-    run.continue_series = options.continue_series;
-    run.force = options.force;
-    std::unique_ptr<SeriesLedger> series = SeriesLedger::open(records, run, options.scan, console, status);
-    if (!series || !options.continue_series) return series;
+                                                const SeriesOptions& options, const SynthSettings& synth, int count,
+                                                CommandLineMain& main, Console& console, ExitStatus& status) {
+    const std::optional<SeriesRun> run =
+        table_run(main.working_image(), synth, name_of(file), options, {main.auto_increase(0), main.auto_increase(1)},
+                  count, console, status);
+    if (!run) return nullptr;
+    std::unique_ptr<SeriesLedger> series = SeriesLedger::open(records, *run, options.scan, console, status);
+    if (!series || (!options.continue_series && run->list.empty())) return series;
     const CapcodeDealer& dealer = series->dealer();
     // The first pager of the run gets a capcode left unwritten, or the next fresh one.
-    const CapcodePair first = dealer.orphaned().empty() ? dealer.next() : dealer.orphaned().front();
+    const CapcodePair first = dealer.orphaned().empty() ? dealer.next_fresh() : dealer.orphaned().front();
     for (int k = 0; k < 2; ++k) {
         const auto i = static_cast<std::size_t>(k);
         main.set_auto_increase(k, dealer.run().rising[i]);
         if (!dealer.run().rising[i]) continue;
         store_capcode(main.working_image(), k, std::min(first[i], kCapcodeMaxEntry));
         main.set_capcode_box_text(k, capcode_text(main.working_image(), k));
+        if (!options.continue_series) continue;
         console.result(std::string("Continuing the series of ") + dealer.run().series + ": " + capcode_name(static_cast<int>(i)) + " " +
                        main.capcode_box_text(k));
     }

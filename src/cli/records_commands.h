@@ -23,8 +23,8 @@ Records command_records(const RecordsOptions& options, Console& console);
 // on, and its auto-increase is the series' unless the command gave its own.
 // Nothing (`status` set, why said) when the run may not start.
 std::unique_ptr<SeriesLedger> open_write_series(const std::string& records, const std::string& file,
-                                                const SeriesOptions& options, CommandLineMain& main, Console& console,
-                                                ExitStatus& status);
+                                                const SeriesOptions& options, const SynthSettings& synth, int count,
+                                                CommandLineMain& main, Console& console, ExitStatus& status);
 
 RecordedPlace recorded_place(const Board& board, const std::string& file, const Form1Model& window);
 

@@ -1,12 +1,44 @@
 #include "cli/series_ledger.h"
 
+#include <algorithm>
+
 #include "files/qt_native_file_name.h"
+#include "image/capcode.h"
+#include "ledger/customer_list.h"
+#include "ledger/pager_channel.h"
 #include "ledger/qt_records_ledger.h"
 
 namespace pagerprog::cli {
 
 std::string series_name(const SeriesOptions& options, const std::string& table_file) {
     return options.name.empty() ? table_file : options.name;
+}
+
+std::optional<SeriesRun> table_run(const PagerImage& image, const SynthSettings& synth, const std::string& table_file,
+                                   const SeriesOptions& options, std::array<bool, 2> rising, int count,
+                                   Console& console, ExitStatus& status) {
+    SeriesRun run;
+    run.table_file = table_file;
+    run.series = series_name(options, table_file);
+    run.first = {capcode_value(image, 0), capcode_value(image, 1)};
+    run.rising = rising;
+    run.addresses = addresses_of(image);
+    run.channel = channel_of(image, synth);
+    run.count = count;
+    run.continue_series = options.continue_series;
+    run.force = options.force;
+    if (options.plan.empty()) return run;
+    auto list = read_customer_list(options.plan);
+    if (const auto* why = std::get_if<std::string>(&list)) {
+        console.complaint(*why);
+        status = ExitStatus::Failed;
+        return std::nullopt;
+    }
+    run.list = std::get<std::vector<ListedPager>>(std::move(list));
+    // The list's capcodes take the 1st capcode's place in every pager, and
+    // the 2nd's where the list gives one.
+    run.rising = {true, std::any_of(run.list.begin(), run.list.end(), [](const ListedPager& p) { return p.capcode2.has_value(); })};
+    return run;
 }
 
 std::unique_ptr<CapcodeLedger> open_records_ledger(const std::string& records) {

@@ -9,6 +9,8 @@
 
 #include "cli/console.h"
 #include "cli/exit_status.h"
+#include "frequency/synth_settings.h"
+#include "image/pager_image.h"
 #include "ledger/capcode_dealer.h"
 
 namespace pagerprog::cli {
@@ -18,7 +20,17 @@ struct SeriesOptions {
     bool continue_series = false;
     bool force = false;
     bool scan = false;  // read each pager's serial before its write
+    std::string plan;   // a customer's list of capcodes (--plan)
 };
+
+// A run of the table file's image, as the window's synthesizer settings give
+// its channel: its capcodes, their enable flags, the channel, the options,
+// and the customer's list when one is named (then the list's capcodes are
+// the ones that change from pager to pager). Nothing, why said and `status`
+// set, when the list cannot be taken.
+std::optional<SeriesRun> table_run(const PagerImage& image, const SynthSettings& synth, const std::string& table_file,
+                                   const SeriesOptions& options, std::array<bool, 2> rising, int count,
+                                   Console& console, ExitStatus& status);
 
 class SeriesLedger {
 public:

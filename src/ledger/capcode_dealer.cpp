@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <map>
 
 #include "image/capcode.h"
 
@@ -73,6 +74,13 @@ CapcodeDealer::CapcodeDealer(CapcodeLedger& ledger, SeriesRun run)
             owed.insert(capcodes);
         }
         orphaned_.assign(owed.begin(), owed.end());
+        if (run_.list.empty()) {
+            refusal_ = plan_refusal();
+            return;
+        }
+    }
+    if (!run_.list.empty()) {
+        refusal_ = list_refusal(dealings);
         return;
     }
     if (run_.force) return;
@@ -88,6 +96,134 @@ CapcodeDealer::CapcodeDealer(CapcodeLedger& ledger, SeriesRun run)
             return;
         }
     }
+    refusal_ = plan_refusal();
+}
+
+namespace {
+
+constexpr std::array<const char*, 4> kSlotNames = {"1st", "2nd", "3rd", "4th"};
+
+// The largest number of held capcodes looked past for a free start.
+constexpr int kFreeStartTries = 10000;
+
+std::string pager_named(const Dealing& d) {
+    std::string named = d.serial.empty() ? "the pager " + std::string(state_word(d.state)) + " at " +
+                                               (d.settled_at.empty() ? d.reserved_at : d.settled_at)
+                                         : "the pager with serial " + d.serial;
+    if (!d.holder.empty()) named += " (" + d.holder + ")";
+    return named + " of series " + d.series;
+}
+
+}  // namespace
+
+std::string channel_text(const Channel& channel) {
+    const std::int64_t mhz = channel.frequency_hz / 1000000;
+    std::string fraction = std::to_string(channel.frequency_hz % 1000000);
+    fraction.insert(0, 6 - std::min<std::size_t>(6, fraction.size()), '0');
+    return std::to_string(mhz) + "." + fraction + " MHz, " + std::to_string(channel.baud) + " baud";
+}
+
+std::string held_text(std::int32_t capcode, const Channel& channel, const Dealing& holder) {
+    if (!holder.channel)
+        return "capcode " + std::to_string(capcode) + " is held by " + pager_named(holder) +
+               ", whose channel the ledger does not know, so it meets every channel (name it with: pagerprog-cli "
+               "ledger channel --id " + std::to_string(holder.id) + " --frequency MHZ --baud BAUD)";
+    return "capcode " + std::to_string(capcode) + " is held on " + channel_text(channel) + " by " + pager_named(holder);
+}
+
+std::optional<std::string> CapcodeDealer::held_refusal(std::size_t slot, std::int32_t lowest, std::int32_t highest,
+                                                       int pagers) const {
+    const std::vector<HeldCapcode> held = ledger_.held_between(run_.channel, lowest, highest);
+    if (held.empty()) return std::nullopt;
+    std::string why = held_text(held.front().capcode, run_.channel, held.front().holder) + ", the " +
+                      kSlotNames[slot] + " capcode of pager " + std::to_string(held.front().capcode - lowest + 1) +
+                      " of this run";
+    std::int32_t start = held.front().capcode + 1;
+    for (int tries = 0; tries < kFreeStartTries && start + pagers - 1 <= kCapcodeMaxEntry; ++tries) {
+        const std::vector<HeldCapcode> in_way = ledger_.held_between(run_.channel, start, start + pagers - 1);
+        if (in_way.empty())
+            return why + "; the next start free for all " + std::to_string(pagers) + " pagers is " + std::to_string(start);
+        start = in_way.back().capcode + 1;
+    }
+    return why + "; no start is free for all " + std::to_string(pagers) + " pagers below 2097151";
+}
+
+std::optional<std::string> CapcodeDealer::plan_refusal() const {
+    const int pagers = std::max(run_.count, 1);
+    std::array<std::int32_t, 2> highest{};
+    for (std::size_t k = 0; k < 2; ++k) highest[k] = std::min(next_[k] + pagers - 1, kCapcodeMaxEntry);
+    if (run_.rising[0] && run_.rising[1]) {
+        const std::int32_t meet = std::max(next_[0], next_[1]);
+        if (meet <= std::min(highest[0], highest[1])) {
+            // The capcode that gets there first reaches the other's.
+            const std::size_t early = next_[1] == meet ? 1 : 0;
+            const std::size_t late = 1 - early;
+            return std::string("the ") + kSlotNames[early] + " capcode reaches " + std::to_string(meet) + ", the " +
+                   kSlotNames[late] + " capcode of pager " + std::to_string(meet - next_[late] + 1) +
+                   ": the two rising capcodes would put one capcode into two pagers";
+        }
+    }
+    for (std::size_t f = 0; f < run_.addresses.size(); ++f) {
+        if (!run_.addresses[f].enabled || (f < 2 && run_.rising[f])) continue;
+        const std::int32_t fixed = run_.addresses[f].capcode;
+        for (std::size_t k = 0; k < 2; ++k)
+            if (run_.rising[k] && fixed >= next_[k] && fixed <= highest[k])
+                return std::string("the ") + kSlotNames[k] + " capcode reaches " + std::to_string(fixed) + ", the " +
+                       kSlotNames[f] + " capcode every pager of the series shares";
+        for (const HeldCapcode& held : ledger_.held_between(run_.channel, fixed, fixed))
+            if (!held.shared_by_series || held.holder.series != run_.series)
+                return held_text(fixed, run_.channel, held.holder) + ": the " + kSlotNames[f] +
+                       " capcode of every pager of this run";
+    }
+    for (std::size_t k = 0; k < 2; ++k)
+        if (run_.rising[k] && run_.addresses[k].enabled)
+            if (auto why = held_refusal(k, next_[k], highest[k], pagers)) return why;
+    return std::nullopt;
+}
+
+std::optional<std::string> CapcodeDealer::list_refusal(const std::vector<Dealing>& dealings) {
+    std::map<std::int32_t, int> lines;  // capcode → the list line that gives it
+    const auto listed_capcodes = [](const ListedPager& p) {
+        std::vector<std::int32_t> capcodes{p.capcode1};
+        if (p.capcode2) capcodes.push_back(*p.capcode2);
+        return capcodes;
+    };
+    for (const ListedPager& p : run_.list)
+        for (const std::int32_t c : listed_capcodes(p)) {
+            if (const auto [it, fresh] = lines.emplace(c, p.line); !fresh)
+                return "line " + std::to_string(p.line) + " of the list repeats capcode " + std::to_string(c) +
+                       " of line " + std::to_string(it->second);
+            if (c < 0 || c > kCapcodeMaxEntry)
+                return "line " + std::to_string(p.line) + " of the list: capcode " + std::to_string(c) +
+                       " is not between 0 and 2097151";
+        }
+    // The pagers the series dealt from the list already.
+    std::set<std::int32_t> dealt;
+    for (const Dealing& d : dealings)
+        if (holds(d) && d.capcodes[0]) dealt.insert(*d.capcodes[0]);
+    while (next_listed_ < run_.list.size() && dealt.count(run_.list[next_listed_].capcode1)) {
+        if (!run_.continue_series && !run_.force)
+            return "line " + std::to_string(run_.list[next_listed_].line) + " of the list: capcode " +
+                   std::to_string(run_.list[next_listed_].capcode1) + " of series " + run_.series +
+                   " was dealt already: add --continue to go on after the pagers written, or --force to deal it again";
+        ++next_listed_;
+    }
+    if (run_.force || lines.empty()) return std::nullopt;
+    for (const HeldCapcode& held : ledger_.held_between(run_.channel, lines.begin()->first, lines.rbegin()->first)) {
+        const auto line = lines.find(held.capcode);
+        if (line == lines.end() || (held.holder.series == run_.series && dealt.count(held.capcode))) continue;
+        const bool passed_line = std::any_of(run_.list.begin(), run_.list.begin() + static_cast<std::ptrdiff_t>(next_listed_),
+                                             [&](const ListedPager& p) { return p.line == line->second; });
+        if (passed_line) continue;
+        return "line " + std::to_string(line->second) + " of the list: " + held_text(held.capcode, run_.channel, held.holder);
+    }
+    return std::nullopt;
+}
+
+const ListedPager* CapcodeDealer::listed(const CapcodePair& capcodes) const {
+    for (const ListedPager& p : run_.list)
+        if (p.capcode1 == capcodes[0]) return &p;
+    return nullptr;
 }
 
 CapcodePair CapcodeDealer::after_highest(const std::vector<Dealing>& dealings) const {
@@ -117,19 +253,21 @@ void CapcodeDealer::start_round(const std::vector<std::string>& ports) {
     }
 }
 
-std::array<bool, 2> CapcodeDealer::rising_now() const {
-    std::array<bool, 2> rising = run_.rising;
-    for (std::size_t k = 0; k < 2; ++k) rising[k] = rising[k] && next_[k] <= kCapcodeMaxEntry;
-    return rising;
-}
-
 Dealing CapcodeDealer::dealing_of(const CapcodePair& capcodes, const std::string& port,
                                   const std::string& serial) const {
     Dealing d;
     d.series = run_.series;
-    const std::array<bool, 2> rising = rising_now();
-    for (std::size_t k = 0; k < 2; ++k)
-        if (rising[k]) d.capcodes[k] = capcodes[k];
+    const ListedPager* line = run_.list.empty() ? nullptr : listed(capcodes);
+    const std::array<bool, 2> own = line ? std::array<bool, 2>{true, line->capcode2.has_value()} : run_.rising;
+    d.addresses = run_.addresses;
+    for (std::size_t k = 0; k < 2; ++k) {
+        if (!own[k]) continue;
+        d.capcodes[k] = capcodes[k];
+        d.addresses[k].capcode = capcodes[k];
+    }
+    d.channel = run_.channel;
+    d.kind = run_.list.empty() ? DealingKind::Series : DealingKind::List;
+    if (line) d.holder = line->holder;
     d.station = run_.station;
     d.port = port;
     d.table_file = run_.table_file;
@@ -140,9 +278,10 @@ Dealing CapcodeDealer::dealing_of(const CapcodePair& capcodes, const std::string
 std::optional<CapcodeDeal> CapcodeDealer::reserve(const CapcodePair& capcodes, const std::string& port,
                                                   const std::string& serial, bool supersede,
                                                   Reservation& reservation) {
-    reservation = ledger_.reserve(dealing_of(capcodes, port, serial), supersede);
+    const Dealing dealing = dealing_of(capcodes, port, serial);
+    reservation = ledger_.reserve(dealing, supersede);
     if (!reservation.reserved) return std::nullopt;
-    return CapcodeDeal{port, capcodes, reservation.id};
+    return CapcodeDeal{port, capcodes, reservation.id, dealing.holder, reservation.superseded};
 }
 
 namespace {
@@ -176,40 +315,65 @@ DealOutcome CapcodeDealer::deal(const std::string& port, const std::string& seri
     return fresh(port, serial);
 }
 
+// Why the series stops: its list has ended, or a rising capcode can rise no
+// further (2097151 is never written into a second pager).
+std::optional<DealOutcome> CapcodeDealer::at_end() const {
+    if (!run_.list.empty()) {
+        if (next_listed_ < run_.list.size()) return std::nullopt;
+        return DealOutcome{std::nullopt, "every pager of the list is written", true, {}};
+    }
+    for (int k = 0; k < 2; ++k)
+        if (run_.rising[static_cast<std::size_t>(k)] && next_[static_cast<std::size_t>(k)] > kCapcodeMaxEntry)
+            return DealOutcome{std::nullopt, capcode_limit_warning(k), true, {}};
+    if (!run_.rising[0] && !run_.rising[1]) return DealOutcome{std::nullopt, {}, true, {}};
+    return std::nullopt;
+}
+
+CapcodePair CapcodeDealer::next_fresh() const {
+    return next_listed_ < run_.list.size() ? fresh_capcodes() : next_;
+}
+
+CapcodePair CapcodeDealer::fresh_capcodes() const {
+    if (run_.list.empty()) return next_;
+    const ListedPager& line = run_.list[next_listed_];
+    return {line.capcode1, line.capcode2.value_or(run_.first[1])};
+}
+
+void CapcodeDealer::step_past(const CapcodePair& dealt) {
+    if (!run_.list.empty()) {
+        ++next_listed_;
+        return;
+    }
+    for (std::size_t k = 0; k < 2; ++k)
+        if (run_.rising[k]) next_[k] = dealt[k] + 1;
+}
+
 DealOutcome CapcodeDealer::fresh(const std::string& port, const std::string& serial) {
     for (int tries = 0; tries < kFreshTries; ++tries) {
-        std::vector<std::string> warnings;
-        CapcodePair capcodes = next_;
-        for (int k = 0; k < 2; ++k) {
-            const auto i = static_cast<std::size_t>(k);
-            if (!run_.rising[i] || next_[i] <= kCapcodeMaxEntry) continue;
-            capcodes[i] = kCapcodeMaxEntry;
-            warnings.push_back(capcode_limit_warning(k));
-        }
-        const std::array<bool, 2> rising = rising_now();
-        if (!rising[0] && !rising[1])
-            return {std::nullopt, warnings.empty() ? std::string() : warnings.front(), true, {}};
+        if (auto end = at_end()) return *end;
+        const CapcodePair capcodes = fresh_capcodes();
         Reservation r;
         if (auto deal = reserve(capcodes, port, serial, run_.force, r)) {
-            for (std::size_t k = 0; k < 2; ++k)
-                if (rising[k]) ++next_[k];
-            return {deal, {}, false, warnings};
+            step_past(capcodes);
+            return {deal, {}, false, {}};
         }
         if (auto why = serial_refusal(r, serial, run_.series)) return {std::nullopt, *why, false, {}};
-        if (!run_.continue_series) {
+        if (r.capcode_on_air && r.holder)
+            return {std::nullopt, held_text(*r.capcode_on_air, run_.channel, *r.holder), true, {}};
+        if (!run_.continue_series || !run_.list.empty()) {
             const CapcodePair free = after_highest(ledger_.dealings(run_.series));
             const std::size_t shown = run_.rising[0] ? 0 : 1;
             return {std::nullopt,
-                    "capcode " + std::to_string(next_[shown]) + " of series " + run_.series +
+                    "capcode " + std::to_string(capcodes[shown]) + " of series " + run_.series +
                         " was dealt meanwhile by " + (r.holder ? r.holder->station + " " + r.holder->port : "another station") +
-                        "; the next free capcode is " + std::to_string(free[shown]),
+                        (run_.list.empty() ? "; the next free capcode is " + std::to_string(free[shown]) : std::string()),
                     true,
                     {}};
         }
         // Another process or station dealt it meanwhile: go on after the series' highest.
         const CapcodePair free = after_highest(ledger_.dealings(run_.series));
         for (std::size_t k = 0; k < 2; ++k)
-            if (rising[k]) next_[k] = std::max(next_[k] + 1, free[k]);
+            if (run_.rising[k]) next_[k] = std::max(next_[k] + 1, free[k]);
     }
     return {std::nullopt, "the capcode ledger " + ledger_.where() + " is dealing too fast to keep up with", true, {}};
 }

@@ -8,10 +8,14 @@
 // capcodes of a board that is gone (and, when a series is continued, the
 // failed capcodes no pager holds) go to the first board needing new ones,
 // lowest first, before any fresh capcode. The largest capcode, 2097151, is
-// dealt once as a rising capcode: after it that capcode stops there, with the
-// single write's warning, as the window's batch mode does, while the other
-// still rises; when no capcode can rise any more the series has nothing left
-// to deal and stops.
+// dealt once as a rising capcode: a capcode that can rise no further is never
+// written into a second pager, so the series stops there with the single
+// write's warning.
+//
+// A capcode is an address on a channel: before the first pager the run's
+// plan is checked whole against every pager on its channel, whatever series
+// or slot holds a capcode, and against itself (the two rising capcodes
+// meeting, a rising capcode reaching one every pager shares).
 
 #include <array>
 #include <cstdint>
@@ -27,12 +31,28 @@ namespace pagerprog {
 // The 1st and 2nd capcode of one pager.
 using CapcodePair = std::array<std::int32_t, 2>;
 
+// A pager of a customer's list: its 1st capcode, its 2nd when the list gives
+// one, and who it is for.
+struct ListedPager {
+    std::int32_t capcode1 = 0;
+    std::optional<std::int32_t> capcode2;
+    std::string holder;
+    int line = 0;  // in the list file, for messages
+};
+
 struct SeriesRun {
     std::string series;
     std::string table_file;
     std::string station;
     CapcodePair first{};  // the table file's capcodes
     std::array<bool, 2> rising{};
+    // The table file's four capcodes with their enable flags, and its channel.
+    PagerAddresses addresses{};
+    Channel channel;
+    // The pagers the run means to write (0: not known), for the plan's check.
+    int count = 0;
+    // A customer's list: its capcodes are dealt in its order, not counted up.
+    std::vector<ListedPager> list;
     // Go on after the highest capcode the series has dealt.
     bool continue_series = false;
     // Deal the table file's capcodes even where the series dealt them before.
@@ -43,6 +63,9 @@ struct CapcodeDeal {
     std::string port;
     CapcodePair capcodes{};
     std::int64_t id = 0;  // the reservation
+    std::string holder;   // from a customer's list
+    // Earlier pagers whose capcodes a forced dealing took.
+    std::vector<Dealing> superseded;
 };
 
 // What asking for one board's capcodes came to.
@@ -84,15 +107,24 @@ public:
     const SeriesRun& run() const { return run_; }
     // The capcodes the next fresh pager gets.
     const CapcodePair& next() const { return next_; }
+    // The same, from the customer's list when the run has one.
+    CapcodePair next_fresh() const;
+    // The pagers of the customer's list not yet dealt.
+    std::size_t listed_left() const { return run_.list.size() - next_listed_; }
     // Capcodes failed and not yet written again, by the board that keeps them.
     const std::map<std::string, CapcodePair>& kept() const { return kept_; }
     // Capcodes waiting for any board, lowest first.
     const std::vector<CapcodePair>& orphaned() const { return orphaned_; }
 
 private:
-    // The capcodes that still rise: a capcode stopped at 2097151 is the
-    // same in every later pager, as a capcode that does not rise is.
-    std::array<bool, 2> rising_now() const;
+    std::optional<std::string> plan_refusal() const;
+    std::optional<std::string> list_refusal(const std::vector<Dealing>& dealings);
+    std::optional<std::string> held_refusal(std::size_t slot, std::int32_t lowest, std::int32_t highest, int pagers) const;
+    const ListedPager* listed(const CapcodePair& capcodes) const;
+    std::optional<DealOutcome> at_end() const;
+    CapcodePair fresh_capcodes() const;
+    void step_past(const CapcodePair& dealt);
+    std::string holder_of(const CapcodePair& capcodes) const;
     Dealing dealing_of(const CapcodePair& capcodes, const std::string& port, const std::string& serial) const;
     std::optional<CapcodeDeal> reserve(const CapcodePair& capcodes, const std::string& port, const std::string& serial,
                                        bool supersede, Reservation& reservation);
@@ -108,7 +140,15 @@ private:
     std::vector<CapcodePair> orphaned_;
     std::optional<std::string> unsettled_notice_;
     std::optional<std::string> refusal_;
+    std::size_t next_listed_ = 0;
 };
+
+// How a held capcode is named in a refusal: the capcode, the channel, the
+// pager holding it (serial, else time), its series, and how to name a channel
+// the ledger does not know.
+std::string held_text(std::int32_t capcode, const Channel& channel, const Dealing& holder);
+// "152.875000 MHz, 1200 baud".
+std::string channel_text(const Channel& channel);
 
 // "capcodes 1003 and 1005 of series X were reserved and never settled: ...";
 // nothing when `dealings` has no reservation left.

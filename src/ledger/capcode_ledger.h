@@ -78,6 +78,20 @@ struct Reservation {
     std::int64_t id = 0;
     // When not reserved: the dealing that holds one of the capcodes, or the serial.
     std::optional<Dealing> holder;
+    // When a capcode on the air was the reason: that capcode.
+    std::optional<std::int32_t> capcode_on_air;
+    // Earlier pagers marked superseded by this reservation.
+    std::vector<Dealing> superseded;
+};
+
+// A capcode some pager holds on a channel (or on every channel, for a pager
+// whose channel the ledger does not know).
+struct HeldCapcode {
+    std::int32_t capcode = 0;
+    // Shared by every pager of `holder.series` (a capcode that does not rise);
+    // else `holder`'s own.
+    bool shared_by_series = false;
+    Dealing holder;
 };
 
 // What keeping the ledger ran into: a database that cannot be opened or
@@ -103,6 +117,13 @@ public:
     virtual bool settle(std::int64_t id, DealingState state) = 0;
     // The dealings of `series` (every series when empty), in the order dealt.
     virtual std::vector<Dealing> dealings(const std::string& series) const = 0;
+    // The capcodes from `lowest` to `highest` held on `channel`, lowest first.
+    virtual std::vector<HeldCapcode> held_between(const Channel& channel, std::int32_t lowest,
+                                                  std::int32_t highest) const = 0;
+    // Tells the ledger the channel of a pager it has without one (dealt before
+    // channels were kept): its capcodes then meet that channel only. Refused,
+    // naming the holder, where another pager holds one of them there.
+    virtual Reservation name_channel(std::int64_t id, const Channel& channel) = 0;
     // Settlements that could not be written yet (a dropped connection): they
     // are written at the next contact with the store.
     virtual std::size_t settlements_waiting() const { return 0; }

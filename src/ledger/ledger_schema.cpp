@@ -2,6 +2,49 @@
 
 namespace pagerprog::ledger_schema {
 
+namespace {
+
+// The columns version 2 added to a dealing: every capcode of the pager, the
+// enable flags as bits 0 to 3, its channel, its holder and how it was dealt.
+// A row of version 1 keeps NULL for its channel.
+constexpr const char* kVersion2Columns[] = {
+    "address1 INTEGER", "address2 INTEGER", "address3 INTEGER", "address4 INTEGER",
+    "enabled INTEGER NOT NULL DEFAULT 0", "frequency_hz INTEGER", "baud INTEGER",
+    "holder TEXT NOT NULL DEFAULT ''", "kind TEXT NOT NULL DEFAULT 'series'"};
+
+std::string version2_columns() {
+    std::string all;
+    for (const char* column : kVersion2Columns) all += std::string(",\n  ") + column;
+    return all;
+}
+
+constexpr const char* kAirTables = R"(
+CREATE TABLE IF NOT EXISTS air_claims(
+  frequency_hz INTEGER NOT NULL, baud INTEGER NOT NULL, capcode INTEGER NOT NULL, owner TEXT NOT NULL,
+  PRIMARY KEY(frequency_hz, baud, capcode));
+CREATE TABLE IF NOT EXISTS air_holders(
+  dealing_id INTEGER NOT NULL, frequency_hz INTEGER NOT NULL, baud INTEGER NOT NULL, capcode INTEGER NOT NULL,
+  PRIMARY KEY(dealing_id, frequency_hz, baud, capcode));
+CREATE INDEX IF NOT EXISTS air_holders_by_claim ON air_holders(frequency_hz, baud, capcode);
+CREATE INDEX IF NOT EXISTS air_claims_by_capcode ON air_claims(capcode);
+)";
+
+}  // namespace
+
+std::string columns_of(std::string_view d) {
+    std::string all;
+    const std::string_view columns = kColumns;
+    std::size_t start = 0;
+    while (start < columns.size()) {
+        std::size_t end = columns.find(", ", start);
+        if (end == std::string_view::npos) end = columns.size();
+        if (!all.empty()) all += ", ";
+        all += std::string(d) + "." + std::string(columns.substr(start, end - start));
+        start = end + 2;
+    }
+    return all;
+}
+
 std::string tables(std::string_view numbered_key) {
     return R"(
 CREATE TABLE IF NOT EXISTS ledger_meta(key TEXT PRIMARY KEY, value TEXT NOT NULL);
@@ -12,12 +55,37 @@ CREATE TABLE IF NOT EXISTS dealings(
            R"(,
   series TEXT NOT NULL, capcode1 INTEGER, capcode2 INTEGER, state TEXT NOT NULL,
   station TEXT NOT NULL, port TEXT NOT NULL, table_file TEXT NOT NULL, serial TEXT NOT NULL,
-  reserved_at TEXT NOT NULL, settled_at TEXT NOT NULL DEFAULT '');
+  reserved_at TEXT NOT NULL, settled_at TEXT NOT NULL DEFAULT '')" +
+           version2_columns() + R"();
 CREATE UNIQUE INDEX IF NOT EXISTS held_capcode1 ON dealings(series, capcode1) WHERE state IN ('reserved', 'passed');
 CREATE UNIQUE INDEX IF NOT EXISTS held_capcode2 ON dealings(series, capcode2) WHERE state IN ('reserved', 'passed');
 CREATE UNIQUE INDEX IF NOT EXISTS held_serial ON dealings(series, serial)
   WHERE serial <> '' AND state IN ('reserved', 'passed');
-)";
+)" + kAirTables;
+}
+
+std::vector<std::string> claims_of_pagers_without_channel() {
+    // Two series that dealt one capcode before channels were kept keep both
+    // holders on one claim.
+    std::vector<std::string> steps;
+    for (const char* capcode : {"capcode1", "capcode2"}) {
+        const std::string held = std::string(" FROM dealings WHERE state IN ('reserved', 'passed') AND frequency_hz IS NULL AND ") +
+                                 capcode + " IS NOT NULL";
+        steps.push_back(std::string("INSERT INTO air_claims(frequency_hz, baud, capcode, owner) SELECT 0, 0, ") + capcode +
+                        ", 'pager:' || MIN(id)" + held + " GROUP BY " + capcode + " ON CONFLICT DO NOTHING");
+        steps.push_back(std::string("INSERT INTO air_holders(dealing_id, frequency_hz, baud, capcode) SELECT id, 0, 0, ") +
+                        capcode + held + " ON CONFLICT DO NOTHING");
+    }
+    return steps;
+}
+
+std::vector<std::string> upgrade(int version) {
+    std::vector<std::string> steps;
+    if (version >= 2) return steps;
+    for (const char* column : kVersion2Columns) steps.push_back(std::string("ALTER TABLE dealings ADD COLUMN ") + column);
+    for (std::string& step : claims_of_pagers_without_channel()) steps.push_back(std::move(step));
+    steps.emplace_back("UPDATE ledger_meta SET value = '2' WHERE key = 'schema_version'");
+    return steps;
 }
 
 }  // namespace pagerprog::ledger_schema

@@ -1,20 +1,35 @@
 #pragma once
 // The ledger's tables, one text for both stores: SQLite and PostgreSQL
-// differ only in the key each numbers by itself. A capcode or a serial is
-// held by one row at most while that row is reserved or passed.
+// differ only in the key each numbers by itself.
+//
+// `dealings` holds one row per pager. While a row is reserved or passed its
+// pager is held: its series' rising capcodes and its serial by the unique
+// indexes of the series, and every enabled capcode on the air by the claims
+// of its channel. `air_claims` has one row per capcode on a channel
+// (frequency in Hz, baud rate) with its one owner: a pager ("pager:ID", its
+// own capcode) or a series ("series:NAME", a capcode every pager of that
+// series shares, such as a group call). The primary key makes a second owner
+// impossible, whichever station writes. `air_holders` says which pagers hold
+// each claim; a claim goes when its last holder does. Pagers dealt before
+// channels were kept claim on channel 0/0, which meets every channel.
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ledger/capcode_ledger.h"
 
 namespace pagerprog::ledger_schema {
 
-inline constexpr int kVersion = 1;
+inline constexpr int kVersion = 2;
 
 // The columns of a dealing, in the order a row is read back.
 inline constexpr const char* kColumns =
-    "id, series, capcode1, capcode2, state, station, port, table_file, serial, reserved_at, settled_at";
+    "id, series, capcode1, capcode2, state, station, port, table_file, serial, reserved_at, settled_at, "
+    "address1, address2, address3, address4, enabled, frequency_hz, baud, holder, kind";
+
+// kColumns of the table named `d` in a join.
+std::string columns_of(std::string_view d);
 
 // A row read back in kColumns' order. `Row` gives a column as a number
 // (`id`), as text, and as a capcode that is empty where the row holds NULL.
@@ -31,11 +46,26 @@ Dealing dealing_of(const Row& row) {
     d.serial = row.text(8);
     d.reserved_at = row.text(9);
     d.settled_at = row.text(10);
+    const std::int32_t enabled = row.capcode(15).value_or(0);
+    for (std::size_t k = 0; k < 4; ++k)
+        d.addresses[k] = {row.capcode(11 + static_cast<int>(k)).value_or(0), ((enabled >> k) & 1) != 0};
+    if (const auto hz = row.capcode(16); hz && *hz > 0) d.channel = Channel{*hz, row.capcode(17).value_or(0)};
+    d.holder = row.text(18);
+    d.kind = kind_of_word(row.text(19)).value_or(DealingKind::Series);
     return d;
 }
 
 // The statements that make whatever tables are missing, at kVersion;
 // `numbered_key` is the store's own type for an auto-numbered primary key.
 std::string tables(std::string_view numbered_key);
+
+// The statements that put on channel 0/0 (every channel) the capcodes of the
+// held pagers whose channel is not known: those of an older ledger, or taken
+// in from a production log.
+std::vector<std::string> claims_of_pagers_without_channel();
+
+// The statements that bring a ledger of `version` up to kVersion, one
+// statement each, in order; nothing when it is there already.
+std::vector<std::string> upgrade(int version);
 
 }  // namespace pagerprog::ledger_schema

@@ -8,6 +8,7 @@
 #include "files/shared_library.h"
 #include "ledger/ledger_library.h"
 #include "ledger/ledger_schema.h"
+#include "ledger/ledger_transactions.h"
 #include "records/records_location.h"
 
 namespace pagerprog {
@@ -34,6 +35,7 @@ struct PostgresLedger::Client {
     decltype(&::PQfinish) PQfinish = nullptr;
     decltype(&::PQgetisnull) PQgetisnull = nullptr;
     decltype(&::PQgetvalue) PQgetvalue = nullptr;
+    decltype(&::PQnfields) PQnfields = nullptr;
     decltype(&::PQntuples) PQntuples = nullptr;
     decltype(&::PQreset) PQreset = nullptr;
     decltype(&::PQresultErrorField) PQresultErrorField = nullptr;
@@ -46,7 +48,7 @@ struct PostgresLedger::Client {
         return library.lacking("PQclear", PQclear, "PQcmdTuples", PQcmdTuples, "PQconnectdb", PQconnectdb,
                                "PQerrorMessage", PQerrorMessage, "PQexec", PQexec, "PQexecParams", PQexecParams,
                                "PQfinish", PQfinish, "PQgetisnull", PQgetisnull, "PQgetvalue", PQgetvalue,
-                               "PQntuples", PQntuples, "PQreset", PQreset, "PQresultErrorField", PQresultErrorField,
+                               "PQnfields", PQnfields, "PQntuples", PQntuples, "PQreset", PQreset, "PQresultErrorField", PQresultErrorField,
                                "PQresultErrorMessage", PQresultErrorMessage, "PQresultStatus", PQresultStatus,
                                "PQsetNoticeProcessor", PQsetNoticeProcessor, "PQstatus", PQstatus);
     }
@@ -76,6 +78,11 @@ public:
         for (std::size_t i = 0; i < values_.size(); ++i) p.push_back(null_[i] ? nullptr : values_[i].c_str());
         return p;
     }
+    Parameters& value(const SqlValue& v) {
+        if (const auto* number = std::get_if<std::int64_t>(&v)) return text(std::to_string(*number));
+        if (const auto* t = std::get_if<std::string>(&v)) return text(*t);
+        return capcode(std::nullopt);
+    }
     int size() const { return static_cast<int>(values_.size()); }
 
 private:
@@ -104,24 +111,6 @@ bool unique_violation(const Client& pq, const Result& r) {
     return state && std::string(state) == kUniqueViolation;
 }
 
-// One row of a result, as the schema reads a dealing from it.
-struct ResultRow {
-    const Client& pq;
-    const PGresult* result;
-    int row;
-
-    std::string text(int column) const { return pq.PQgetvalue(result, row, column); }
-    std::int64_t id(int column) const { return std::atoll(pq.PQgetvalue(result, row, column)); }
-    std::optional<std::int32_t> capcode(int column) const {
-        if (pq.PQgetisnull(result, row, column)) return std::nullopt;
-        return static_cast<std::int32_t>(std::atol(pq.PQgetvalue(result, row, column)));
-    }
-};
-
-Dealing dealing_at(const Client& pq, const PGresult* r, int row) {
-    return ledger_schema::dealing_of(ResultRow{pq, r, row});
-}
-
 }  // namespace
 
 PostgresLedger::PostgresLedger(std::string url, const std::string& client_library)
@@ -142,19 +131,22 @@ void PostgresLedger::create_tables() {
     const auto fail = [&](const Result& r) {
         throw LedgerError("capcode ledger " + where() + ": cannot create its tables: " + pq_.PQresultErrorMessage(r.get()));
     };
-    run(pq_, c, "BEGIN");
-    if (Result locked = run(pq_, c, kSchemaLock); !succeeded(pq_, locked)) fail(locked);
+    pagerprog::run(pq_, c, "BEGIN");
+    if (Result locked = pagerprog::run(pq_, c, kSchemaLock); !succeeded(pq_, locked)) fail(locked);
     // libpq runs several statements in one call only without parameters.
     if (Result made = Result(pq_.PQexec(c, ledger_schema::tables("BIGSERIAL PRIMARY KEY").c_str()), pq_.PQclear); !succeeded(pq_, made)) {
-        run(pq_, c, "ROLLBACK");
+        pagerprog::run(pq_, c, "ROLLBACK");
         fail(made);
     }
-    Result version = run(pq_, c, "SELECT value FROM ledger_meta WHERE key = 'schema_version'");
-    run(pq_, c, "COMMIT");
+    Result version = pagerprog::run(pq_, c, "SELECT value FROM ledger_meta WHERE key = 'schema_version'");
     const int found = succeeded(pq_, version) && pq_.PQntuples(version.get()) == 1 ? std::atoi(pq_.PQgetvalue(version.get(), 0, 0)) : 0;
-    if (found > ledger_schema::kVersion)
+    if (found > ledger_schema::kVersion) {
+        pagerprog::run(pq_, c, "ROLLBACK");
         throw LedgerError("capcode ledger " + where() + ": written by a later version of the program (ledger version " +
                           std::to_string(found) + ")");
+    }
+    for (const std::string& step : ledger_schema::upgrade(found)) run(step, {}, "cannot be brought up to date");
+    pagerprog::run(pq_, c, "COMMIT");
 }
 
 PostgresLedger::~PostgresLedger() {
@@ -179,53 +171,56 @@ pg_conn* PostgresLedger::connection() const {
     throw LedgerError("lost the connection to the capcode ledger " + where() + ": " + why);
 }
 
+void PostgresLedger::begin_write() const { run("BEGIN", {}, "cannot be written"); }
+void PostgresLedger::commit() const { run("COMMIT", {}, "cannot be written"); }
+void PostgresLedger::rollback() const { pagerprog::run(pq_, connection_, "ROLLBACK"); }
+
+SqlRows PostgresLedger::run(std::string_view sql, const SqlValues& values, const char* doing) const {
+    pg_conn* c = connection();
+    Parameters parameters;
+    for (const SqlValue& v : values) parameters.value(v);
+    const Result r = pagerprog::run(pq_, c, dollar_placeholders(sql), parameters);
+    SqlRows rows;
+    if (!succeeded(pq_, r)) {
+        if (unique_violation(pq_, r)) {
+            rows.unique_violation = true;
+            return rows;
+        }
+        std::string why = pq_.PQresultErrorMessage(r.get());
+        while (!why.empty() && (why.back() == '\n' || why.back() == ' ')) why.pop_back();
+        pagerprog::run(pq_, c, "ROLLBACK");
+        if (pq_.PQstatus(c) != CONNECTION_OK) why = "the connection dropped";
+        throw LedgerError("capcode ledger " + where() + ": " + doing + ": " + why);
+    }
+    for (int row = 0; row < pq_.PQntuples(r.get()); ++row) {
+        std::vector<std::optional<std::string>> columns;
+        for (int column = 0; column < pq_.PQnfields(r.get()); ++column)
+            columns.push_back(pq_.PQgetisnull(r.get(), row, column)
+                                  ? std::nullopt
+                                  : std::optional<std::string>(pq_.PQgetvalue(r.get(), row, column)));
+        rows.rows.push_back(std::move(columns));
+    }
+    const std::string changed = pq_.PQcmdTuples(r.get());
+    rows.changed = changed.empty() ? 0 : std::atoll(changed.c_str());
+    return rows;
+}
+
 Reservation PostgresLedger::reserve(const Dealing& dealing, bool supersede) {
     write_waiting_settlements();
-    pg_conn* c = connection();
-    const auto fail = [&](const Result& r) {
-        std::string why = pq_.PQresultErrorMessage(r.get());
-        run(pq_, c, "ROLLBACK");
-        if (pq_.PQstatus(c) != CONNECTION_OK) why = "the connection dropped";
-        throw LedgerError("capcode ledger " + where() + ": cannot reserve: " + why);
-    };
-    const Parameters held_by = Parameters().text(dealing.series).capcode(dealing.capcodes[0]).capcode(dealing.capcodes[1]).text(dealing.serial);
-    const std::string holder_sql = std::string("SELECT ") + ledger_schema::kColumns +
-                                   " FROM dealings WHERE series = $1 AND state IN ('reserved', 'passed') AND "
-                                   "(capcode1 = $2 OR capcode2 = $3 OR (serial <> '' AND serial = $4)) ORDER BY id LIMIT 1";
-    if (Result begun = run(pq_, c, "BEGIN"); !succeeded(pq_, begun)) fail(begun);
-    if (supersede) {
-        Result superseded = run(pq_, c,
-                                "UPDATE dealings SET state = 'superseded', settled_at = $1 WHERE series = $2 AND "
-                                "state IN ('reserved', 'passed') AND (capcode1 = $3 OR capcode2 = $4)",
-                                Parameters().text(ledger_time_now()).text(dealing.series).capcode(dealing.capcodes[0]).capcode(dealing.capcodes[1]));
-        if (!succeeded(pq_, superseded)) fail(superseded);
-    }
-    Result inserted = run(pq_, c,
-                          "INSERT INTO dealings(series, capcode1, capcode2, state, station, port, table_file, serial, "
-                          "reserved_at) VALUES($1, $2, $3, 'reserved', $4, $5, $6, $7, $8) RETURNING id",
-                          Parameters().text(dealing.series).capcode(dealing.capcodes[0]).capcode(dealing.capcodes[1])
-                              .text(dealing.station).text(dealing.port).text(dealing.table_file).text(dealing.serial)
-                              .text(ledger_time_now()));
-    if (succeeded(pq_, inserted)) {
-        if (Result committed = run(pq_, c, "COMMIT"); !succeeded(pq_, committed)) fail(committed);
-        return {true, std::atoll(pq_.PQgetvalue(inserted.get(), 0, 0)), std::nullopt};
-    }
-    if (!unique_violation(pq_, inserted)) fail(inserted);
-    // Held already, here or by another station: say by whom.
-    run(pq_, c, "ROLLBACK");
-    Result holder = run(pq_, c, holder_sql, held_by);
-    if (!succeeded(pq_, holder)) fail(holder);
-    Reservation refused;
-    if (pq_.PQntuples(holder.get()) > 0) refused.holder = dealing_at(pq_, holder.get(), 0);
-    return refused;
+    return ledger_transactions::reserve(*this, dealing, supersede);
+}
+
+std::vector<HeldCapcode> PostgresLedger::held_between(const Channel& channel, std::int32_t lowest,
+                                                      std::int32_t highest) const {
+    return ledger_transactions::held_between(*this, channel, lowest, highest);
+}
+
+Reservation PostgresLedger::name_channel(std::int64_t id, const Channel& channel) {
+    return ledger_transactions::name_channel(*this, id, channel);
 }
 
 bool PostgresLedger::write_settlement(std::int64_t id, DealingState state, const std::string& at) {
-    Result updated = run(pq_, connection(), "UPDATE dealings SET state = $1, settled_at = $2 WHERE id = $3 AND state = 'reserved'",
-                         Parameters().text(state_word(state)).text(at).text(std::to_string(id)));
-    if (!succeeded(pq_, updated))
-        throw LedgerError("capcode ledger " + where() + ": cannot settle: " + pq_.PQresultErrorMessage(updated.get()));
-    return std::string(pq_.PQcmdTuples(updated.get())) == "1";
+    return ledger_transactions::settle(*this, id, state, at);
 }
 
 void PostgresLedger::write_waiting_settlements() {
@@ -248,13 +243,7 @@ bool PostgresLedger::settle(std::int64_t id, DealingState state) {
 }
 
 std::vector<Dealing> PostgresLedger::dealings(const std::string& series) const {
-    Result selected = run(pq_, connection(), std::string("SELECT ") + ledger_schema::kColumns + " FROM dealings WHERE $1 = '' OR series = $1 ORDER BY id",
-                          Parameters().text(series));
-    if (!succeeded(pq_, selected))
-        throw LedgerError("capcode ledger " + where() + ": cannot be read: " + pq_.PQresultErrorMessage(selected.get()));
-    std::vector<Dealing> all;
-    for (int row = 0; row < pq_.PQntuples(selected.get()); ++row) all.push_back(dealing_at(pq_, selected.get(), row));
-    return all;
+    return ledger_transactions::dealings(*this, series);
 }
 
 }  // namespace pagerprog

@@ -10,12 +10,13 @@
 #include <vector>
 
 #include "ledger/capcode_ledger.h"
+#include "ledger/ledger_sql.h"
 
 struct pg_conn;
 
 namespace pagerprog {
 
-class PostgresLedger final : public CapcodeLedger {
+class PostgresLedger final : public CapcodeLedger, private LedgerSql {
 public:
     // PostgreSQL's client library, loaded when the first ledger is opened.
     static constexpr const char* kClientLibrary = "libpq.so.5";
@@ -32,12 +33,19 @@ public:
     Reservation reserve(const Dealing& dealing, bool supersede) override;
     bool settle(std::int64_t id, DealingState state) override;
     std::vector<Dealing> dealings(const std::string& series) const override;
+    std::vector<HeldCapcode> held_between(const Channel& channel, std::int32_t lowest,
+                                          std::int32_t highest) const override;
+    Reservation name_channel(std::int64_t id, const Channel& channel) override;
     std::size_t settlements_waiting() const override { return waiting_.size(); }
 
     // The client library's calls, as found in it.
     struct Client;
 
 private:
+    void begin_write() const override;
+    void commit() const override;
+    void rollback() const override;
+    SqlRows run(std::string_view sql, const SqlValues& values, const char* doing) const override;
     void create_tables();
     // Connected, or connected again; throws LedgerError when the server is gone.
     pg_conn* connection() const;

@@ -7,6 +7,7 @@
 #include "files/shared_library.h"
 #include "ledger/ledger_library.h"
 #include "ledger/ledger_schema.h"
+#include "ledger/ledger_transactions.h"
 
 namespace pagerprog {
 
@@ -20,11 +21,13 @@ struct SqliteLedger::Library {
     decltype(&::sqlite3_busy_timeout) sqlite3_busy_timeout = nullptr;
     decltype(&::sqlite3_changes) sqlite3_changes = nullptr;
     decltype(&::sqlite3_close_v2) sqlite3_close_v2 = nullptr;
+    decltype(&::sqlite3_column_count) sqlite3_column_count = nullptr;
     decltype(&::sqlite3_column_int64) sqlite3_column_int64 = nullptr;
     decltype(&::sqlite3_column_text) sqlite3_column_text = nullptr;
     decltype(&::sqlite3_column_type) sqlite3_column_type = nullptr;
     decltype(&::sqlite3_errmsg) sqlite3_errmsg = nullptr;
     decltype(&::sqlite3_exec) sqlite3_exec = nullptr;
+    decltype(&::sqlite3_extended_errcode) sqlite3_extended_errcode = nullptr;
     decltype(&::sqlite3_finalize) sqlite3_finalize = nullptr;
     decltype(&::sqlite3_get_autocommit) sqlite3_get_autocommit = nullptr;
     decltype(&::sqlite3_last_insert_rowid) sqlite3_last_insert_rowid = nullptr;
@@ -36,9 +39,9 @@ struct SqliteLedger::Library {
         return library.lacking(
             "sqlite3_bind_int64", sqlite3_bind_int64, "sqlite3_bind_null", sqlite3_bind_null, "sqlite3_bind_text",
             sqlite3_bind_text, "sqlite3_busy_timeout", sqlite3_busy_timeout, "sqlite3_changes", sqlite3_changes,
-            "sqlite3_close_v2", sqlite3_close_v2, "sqlite3_column_int64", sqlite3_column_int64, "sqlite3_column_text",
+            "sqlite3_close_v2", sqlite3_close_v2, "sqlite3_column_count", sqlite3_column_count, "sqlite3_column_int64", sqlite3_column_int64, "sqlite3_column_text",
             sqlite3_column_text, "sqlite3_column_type", sqlite3_column_type, "sqlite3_errmsg", sqlite3_errmsg,
-            "sqlite3_exec", sqlite3_exec, "sqlite3_finalize", sqlite3_finalize, "sqlite3_get_autocommit",
+            "sqlite3_exec", sqlite3_exec, "sqlite3_extended_errcode", sqlite3_extended_errcode, "sqlite3_finalize", sqlite3_finalize, "sqlite3_get_autocommit",
             sqlite3_get_autocommit, "sqlite3_last_insert_rowid", sqlite3_last_insert_rowid, "sqlite3_open_v2",
             sqlite3_open_v2, "sqlite3_prepare_v2", sqlite3_prepare_v2, "sqlite3_step", sqlite3_step);
     }
@@ -75,6 +78,17 @@ public:
     Statement& bind(int i, std::int64_t value) {
         sq_.sqlite3_bind_int64(statement_, i, value);
         return *this;
+    }
+    Statement& bind(int i, const SqlValue& value) {
+        if (const auto* number = std::get_if<std::int64_t>(&value)) return bind(i, *number);
+        if (const auto* text = std::get_if<std::string>(&value)) return bind(i, *text);
+        sq_.sqlite3_bind_null(statement_, i);
+        return *this;
+    }
+    int columns() const { return sq_.sqlite3_column_count(statement_); }
+    std::optional<std::string> column(int i) const {
+        if (sq_.sqlite3_column_type(statement_, i) == SQLITE_NULL) return std::nullopt;
+        return text(i);
     }
     // SQLITE_ROW, SQLITE_DONE or an error code.
     int step() { return sq_.sqlite3_step(statement_); }
@@ -114,10 +128,13 @@ SqliteLedger::SqliteLedger(const std::string& path, const std::string& library)
     Statement version(sq_, db_, "SELECT value FROM ledger_meta WHERE key = 'schema_version'");
     if (!version.prepared() || version.step() != SQLITE_ROW) fail("cannot read its version");
     const int found = std::atoi(version.text(0).c_str());
-    execute("COMMIT");
-    if (found > ledger_schema::kVersion)
+    if (found > ledger_schema::kVersion) {
+        execute("ROLLBACK");
         throw LedgerError(path_ + ": written by a later version of the program (ledger version " +
                           std::to_string(found) + ")");
+    }
+    for (const std::string& step : ledger_schema::upgrade(found)) run(step, {}, "cannot be brought up to date");
+    execute("COMMIT");
 }
 
 SqliteLedger::~SqliteLedger() { sq_.sqlite3_close_v2(db_); }
@@ -132,50 +149,50 @@ void SqliteLedger::execute(const char* sql) const {
     if (sq_.sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail("cannot be written");
 }
 
-Reservation SqliteLedger::reserve(const Dealing& dealing, bool supersede) {
-    execute("BEGIN IMMEDIATE");
-    if (supersede) {
-        Statement superseded(sq_, db_, "UPDATE dealings SET state = 'superseded', settled_at = ?1 WHERE series = ?2 "
-                                  "AND state IN ('reserved', 'passed') AND (capcode1 = ?3 OR capcode2 = ?4)");
-        superseded.bind(1, ledger_time_now()).bind(2, dealing.series).bind(3, dealing.capcodes[0]).bind(4, dealing.capcodes[1]);
-        if (!superseded.prepared() || superseded.step() != SQLITE_DONE) fail("cannot be written");
+void SqliteLedger::begin_write() const { execute("BEGIN IMMEDIATE"); }
+void SqliteLedger::commit() const { execute("COMMIT"); }
+void SqliteLedger::rollback() const { execute("ROLLBACK"); }
+
+SqlRows SqliteLedger::run(std::string_view sql, const SqlValues& values, const char* doing) const {
+    Statement statement(sq_, db_, std::string(sql));
+    if (!statement.prepared()) fail(doing);
+    for (std::size_t i = 0; i < values.size(); ++i) statement.bind(static_cast<int>(i + 1), values[i]);
+    SqlRows result;
+    int step = SQLITE_ROW;
+    while ((step = statement.step()) == SQLITE_ROW) {
+        std::vector<std::optional<std::string>> row;
+        for (int c = 0; c < statement.columns(); ++c) row.push_back(statement.column(c));
+        result.rows.push_back(std::move(row));
     }
-    Statement held(sq_, db_, std::string("SELECT ") + ledger_schema::kColumns +
-                            " FROM dealings WHERE series = ?1 AND state IN ('reserved', 'passed') AND "
-                            "(capcode1 = ?2 OR capcode2 = ?3 OR (serial <> '' AND serial = ?4)) ORDER BY id LIMIT 1");
-    held.bind(1, dealing.series).bind(2, dealing.capcodes[0]).bind(3, dealing.capcodes[1]).bind(4, dealing.serial);
-    if (!held.prepared()) fail("cannot be read");
-    if (held.step() == SQLITE_ROW) {
-        Reservation refused{false, 0, held.dealing()};
-        execute("ROLLBACK");
-        return refused;
+    if (step == SQLITE_DONE) {
+        result.changed = sq_.sqlite3_changes(db_);
+        return result;
     }
-    Statement insert(sq_, db_, "INSERT INTO dealings(series, capcode1, capcode2, state, station, port, table_file, serial, "
-                          "reserved_at) VALUES(?1, ?2, ?3, 'reserved', ?4, ?5, ?6, ?7, ?8)");
-    insert.bind(1, dealing.series).bind(2, dealing.capcodes[0]).bind(3, dealing.capcodes[1]).bind(4, dealing.station);
-    insert.bind(5, dealing.port).bind(6, dealing.table_file).bind(7, dealing.serial).bind(8, ledger_time_now());
-    if (!insert.prepared() || insert.step() != SQLITE_DONE) fail("cannot be written");
-    const std::int64_t id = sq_.sqlite3_last_insert_rowid(db_);
-    execute("COMMIT");
-    return {true, id, std::nullopt};
+    const int code = sq_.sqlite3_extended_errcode(db_);
+    if (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY) {
+        result.unique_violation = true;
+        return result;
+    }
+    fail(doing);
 }
 
-bool SqliteLedger::settle(std::int64_t id, DealingState state) {
-    Statement update(sq_, db_, "UPDATE dealings SET state = ?1, settled_at = ?2 WHERE id = ?3 AND state = 'reserved'");
-    update.bind(1, std::string(state_word(state))).bind(2, ledger_time_now()).bind(3, id);
-    if (!update.prepared() || update.step() != SQLITE_DONE) fail("cannot be written");
-    return sq_.sqlite3_changes(db_) == 1;
+Reservation SqliteLedger::reserve(const Dealing& dealing, bool supersede) {
+    return ledger_transactions::reserve(*this, dealing, supersede);
 }
+
+bool SqliteLedger::settle(std::int64_t id, DealingState state) { return ledger_transactions::settle(*this, id, state); }
 
 std::vector<Dealing> SqliteLedger::dealings(const std::string& series) const {
-    Statement select(sq_, db_, std::string("SELECT ") + ledger_schema::kColumns + " FROM dealings WHERE ?1 = '' OR series = ?1 ORDER BY id");
-    select.bind(1, series);
-    if (!select.prepared()) fail("cannot be read");
-    std::vector<Dealing> all;
-    int step = SQLITE_ROW;
-    while ((step = select.step()) == SQLITE_ROW) all.push_back(select.dealing());
-    if (step != SQLITE_DONE) fail("cannot be read");
-    return all;
+    return ledger_transactions::dealings(*this, series);
+}
+
+std::vector<HeldCapcode> SqliteLedger::held_between(const Channel& channel, std::int32_t lowest,
+                                                    std::int32_t highest) const {
+    return ledger_transactions::held_between(*this, channel, lowest, highest);
+}
+
+Reservation SqliteLedger::name_channel(std::int64_t id, const Channel& channel) {
+    return ledger_transactions::name_channel(*this, id, channel);
 }
 
 bool SqliteLedger::import_once(const std::function<std::vector<Dealing>()>& source) {
@@ -199,6 +216,7 @@ bool SqliteLedger::import_once(const std::function<std::vector<Dealing>()>& sour
         insert.bind(5, d.station).bind(6, d.port).bind(7, d.table_file).bind(8, d.reserved_at);
         if (!insert.prepared() || insert.step() != SQLITE_DONE) fail("cannot be written");
     }
+    for (const std::string& step : ledger_schema::claims_of_pagers_without_channel()) run(step, {}, "cannot be written");
     execute("COMMIT");
     return true;
 }

@@ -9,12 +9,13 @@
 #include <vector>
 
 #include "ledger/capcode_ledger.h"
+#include "ledger/ledger_sql.h"
 
 struct sqlite3;
 
 namespace pagerprog {
 
-class SqliteLedger final : public CapcodeLedger {
+class SqliteLedger final : public CapcodeLedger, private LedgerSql {
 public:
     // SQLite's library, loaded when the first ledger is opened.
     static constexpr const char* kLibrary = "libsqlite3.so.0";
@@ -31,6 +32,9 @@ public:
     Reservation reserve(const Dealing& dealing, bool supersede) override;
     bool settle(std::int64_t id, DealingState state) override;
     std::vector<Dealing> dealings(const std::string& series) const override;
+    std::vector<HeldCapcode> held_between(const Channel& channel, std::int32_t lowest,
+                                          std::int32_t highest) const override;
+    Reservation name_channel(std::int64_t id, const Channel& channel) override;
     // Takes the dealings `source` gives in, in one transaction, unless the
     // ledger has taken such a list in before (then `source` is not asked); a
     // passed dealing whose capcode is held already goes in as superseded.
@@ -41,6 +45,10 @@ public:
     struct Library;
 
 private:
+    void begin_write() const override;
+    void commit() const override;
+    void rollback() const override;
+    SqlRows run(std::string_view sql, const SqlValues& values, const char* doing) const override;
     void execute(const char* sql) const;
     [[noreturn]] void fail(const std::string& doing) const;
 

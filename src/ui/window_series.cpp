@@ -5,6 +5,7 @@
 #include "image/capcode.h"
 #include "image/number_text.h"
 #include "ledger/ledger_store.h"
+#include "ledger/pager_channel.h"
 #include "ledger/qt_records_ledger.h"
 #include "link/host.h"
 #include "operations/programming_flow.h"
@@ -39,6 +40,9 @@ SeriesRun WindowSeries::run_in_window() const {
     run.station = station_name();
     run.first = {capcode_value(model_.working_image(), 0), capcode_value(model_.working_image(), 1)};
     run.rising = {model_.auto_increase(0), model_.auto_increase(1)};
+    run.addresses = addresses_of(model_.working_image());
+    run.channel = channel_of(model_.working_image(),
+                             SynthSettings{model_.band(), model_.channel_khz(), model_.pll_mutl(), {}});
     run.continue_series = continuing_;
     return run;
 }

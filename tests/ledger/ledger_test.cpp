@@ -191,22 +191,24 @@ TEST(Ledger, TheLargestCapcodeIsDealtOnceThenTheSeriesStopsWithTheWindowsWarning
     EXPECT_EQ(none.refusal, "Capcode 1 > 2097151 so can not be increase!");
 }
 
-// As in the window: a capcode at the limit stays there, with the warning,
-// while the other still rises; only the rising one is held in the ledger.
-TEST(Ledger, ACapcodeAtTheLimitStaysWhileTheOtherRises) {
+// A capcode that can rise no further is never written into a second pager:
+// the series stops at it with the window's warning, whichever capcode got
+// there, even while the other could still rise.
+TEST(Ledger, ACapcodeAtTheLimitStopsTheSeriesWhileTheOtherCouldRise) {
     TempFolder folder;
     SqliteLedger ledger(folder.path() + "/ledger.sqlite");
     CapcodeDealer dealer(ledger, run_of("S", {1000, 2097151}, {true, true}));
     const DealOutcome first = dealer.deal("a");
-    EXPECT_TRUE(first.warnings.empty());
+    ASSERT_TRUE(first.deal) << first.refusal;
+    EXPECT_EQ(first.deal->capcodes, (CapcodePair{1000, 2097151}));
     dealer.settle(*first.deal, true);
     const DealOutcome second = dealer.deal("a");
-    ASSERT_TRUE(second.deal);
-    EXPECT_EQ(second.deal->capcodes, (CapcodePair{1001, 2097151}));
-    EXPECT_EQ(second.warnings, (std::vector<std::string>{"Capcode 2 > 2097151 so can not be increase!"}));
+    EXPECT_FALSE(second.deal);
+    EXPECT_TRUE(second.exhausted);
+    EXPECT_EQ(second.refusal, "Capcode 2 > 2097151 so can not be increase!");
     const std::vector<Dealing> dealt = ledger.dealings("S");
+    ASSERT_EQ(dealt.size(), 1u);
     EXPECT_EQ(dealt[0].capcodes[1], 2097151);
-    EXPECT_FALSE(dealt[1].capcodes[1]) << "the stopped capcode is no longer the series' own";
 }
 
 TEST(Ledger, AScannedSerialIsRefusedWithTheCapcodeItHolds) {
