@@ -221,6 +221,7 @@ ExitStatus run_labels_command(const Arguments& args, Console& console) {
     if (args.parser.isSet("from") && !labels::is_ledger_time(command.filter.from))
         throw UsageError{"--from takes a day (2024-05-01) or a time in UTC (2024-05-01T10:30)"};
     for (const QString& serial : args.parser.values("serial")) command.filter.serials.push_back(text(serial));
+    command.plan = text(args.parser.value("plan"));
     command.sheet = sheet_of(args);
     command.skipped = places_skipped(args, command.sheet);
     command.output = text(args.parser.value("output"));
@@ -332,6 +333,8 @@ const std::vector<Command>& commands() {
                    "channel, and a QR code of its capcodes and serial.",
          {},
          {{"series", "Only the pagers of this series.", "name"},
+          {"plan", "Only the pagers dealt from this customer's list (CSV with the header capcode1,capcode2,holder).",
+           "file"},
           {"from", "Only the pagers dealt from this day or time on (UTC, 2024-05-01 or 2024-05-01T10:30).", "time"},
           {"serial", "Only the pager with this serial number; repeat for more.", "S"},
           {"sheet", "The sheet of labels (a4-3x7 without it): a4-3x7, a4-3x8, a4-2x7, letter-3x7, letter-3x8, "

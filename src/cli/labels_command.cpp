@@ -12,6 +12,7 @@
 #include "labels/label_svg.h"
 #include "labels/qt_handover_printing.h"
 #include "labels/qt_label_printing.h"
+#include "ledger/customer_list.h"
 
 namespace pagerprog::cli {
 
@@ -36,8 +37,10 @@ bool written(const std::string& path, OutputKind kind, std::span<const std::uint
     return true;
 }
 
-std::string what_was_asked(const labels::LabelFilter& filter) {
+std::string what_was_asked(const LabelsCommand& command) {
+    const labels::LabelFilter& filter = command.filter;
     std::string text = filter.series.empty() ? "the ledger" : "series " + filter.series;
+    if (!command.plan.empty()) text += " dealt from " + command.plan;
     if (!filter.from.empty()) text += " from " + filter.from;
     return text;
 }
@@ -63,7 +66,16 @@ ExitStatus write_label_files(const std::string& folder, const std::vector<Dealin
 
 }  // namespace
 
-ExitStatus run_labels(const LabelsCommand& command, Console& console) {
+ExitStatus run_labels(const LabelsCommand& given, Console& console) {
+    LabelsCommand command = given;
+    if (!command.plan.empty()) {
+        auto list = read_customer_list(command.plan);
+        if (const auto* why = std::get_if<std::string>(&list)) {
+            console.complaint(*why);
+            return ExitStatus::Failed;
+        }
+        command.filter.plan = std::get<std::vector<ListedPager>>(std::move(list));
+    }
     std::vector<Dealing> pagers;
     try {
         pagers = labels::pagers_to_label(open_records_ledger(command.records.folder)->dealings(""), command.filter);
@@ -72,11 +84,11 @@ ExitStatus run_labels(const LabelsCommand& command, Console& console) {
         return ExitStatus::Failed;
     }
     if (const auto missing = labels::serials_not_found(pagers, command.filter); !missing.empty()) {
-        console.complaint("no passed pager with serial " + missing.front() + " in " + what_was_asked(command.filter));
+        console.complaint("no passed pager with serial " + missing.front() + " in " + what_was_asked(command));
         return ExitStatus::Refused;
     }
     if (pagers.empty()) {
-        console.complaint("no passed pager in " + what_was_asked(command.filter) + ": no label to make");
+        console.complaint("no passed pager in " + what_was_asked(command) + ": no label to make");
         return ExitStatus::Refused;
     }
     std::vector<labels::LabelText> texts;

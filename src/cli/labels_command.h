@@ -15,6 +15,7 @@ namespace pagerprog::cli {
 struct LabelsCommand {
     RecordsOptions records;
     labels::LabelFilter filter;
+    std::string plan;    // --plan: the customer's list the pagers were dealt from
     labels::Sheet sheet;
     int skipped = 0;     // places of the first sheet used before (--start N: N - 1)
     std::string output;  // a PDF file; a folder (ending in '/') for a PNG and an SVG a label

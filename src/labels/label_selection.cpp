@@ -5,6 +5,17 @@
 
 namespace pagerprog::labels {
 
+namespace {
+
+bool dealt_from(const Dealing& d, const std::vector<ListedPager>& plan) {
+    if (d.kind != DealingKind::List) return false;
+    return std::any_of(plan.begin(), plan.end(), [&](const ListedPager& line) {
+        return d.capcodes[0] == line.capcode1 && d.capcodes[1] == line.capcode2;
+    });
+}
+
+}  // namespace
+
 bool is_ledger_time(const std::string& text) {
     // Digits where the pattern has 9, the pattern's own character elsewhere.
     static const std::string pattern = "9999-99-99T99:99:99";
@@ -25,6 +36,7 @@ std::vector<Dealing> pagers_to_label(const std::vector<Dealing>& dealings, const
         // The ledger's times are ISO 8601 in UTC: as text they sort as times do,
         // and a shorter time is the start of its day, hour or minute.
         if (!filter.from.empty() && d.reserved_at < filter.from) continue;
+        if (filter.plan && !dealt_from(d, *filter.plan)) continue;
         if (!filter.serials.empty() &&
             std::find(filter.serials.begin(), filter.serials.end(), d.serial) == filter.serials.end())
             continue;

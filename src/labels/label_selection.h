@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ledger/capcode_dealer.h"
 #include "ledger/capcode_ledger.h"
 
 namespace pagerprog::labels {
@@ -15,6 +16,9 @@ struct LabelFilter {
     std::string series;    // empty: every series
     std::string from;      // a time as the ledger keeps it ("2024-05-01", "2024-05-01T10:30"); empty: any
     std::vector<std::string> serials;  // empty: any
+    // A customer's list (--plan): only the pagers dealt from it, known by
+    // their listed capcodes. Nothing: any pager.
+    std::optional<std::vector<ListedPager>> plan;
 };
 
 // Whether `text` is a date or a date and time the ledger's times can be

@@ -20,7 +20,7 @@ constexpr int kPdfDotsPerInch = 600;
 constexpr double kBodyPoints = 9;
 constexpr double kTitlePoints = 14;
 // The columns' shares of the page's width, in the order of kHandoverColumns.
-constexpr std::array<double, kHandoverColumns.size()> kColumnShares = {0.14, 0.22, 0.20, 0.12, 0.06, 0.11, 0.15};
+constexpr std::array<double, kHandoverColumns.size()> kColumnShares = {0.13, 0.21, 0.19, 0.14, 0.07, 0.11, 0.15};
 
 QFont sheet_font(double points, bool bold = false) {
     QFont font(QStringLiteral("Liberation Sans"));

@@ -189,12 +189,19 @@ TEST(LabelSelection, OnlyPassedPagersOfTheSeriesTimeAndSerialsAsked) {
         return text;
     };
     EXPECT_EQ(serials(pagers_to_label(all, {})), "AEF");
-    EXPECT_EQ(serials(pagers_to_label(all, {"order-17", "", {}})), "AF");
-    EXPECT_EQ(serials(pagers_to_label(all, {"", "2026-03-05", {}})), "F");
-    EXPECT_EQ(serials(pagers_to_label(all, {"", "2026-03-05T08:01", {}})), "");
-    EXPECT_EQ(serials(pagers_to_label(all, {"", "", {"E", "B"}})), "E");
-    EXPECT_EQ(serials_not_found(pagers_to_label(all, {"", "", {"E", "B"}}), {"", "", {"E", "B"}}),
+    EXPECT_EQ(serials(pagers_to_label(all, {"order-17", "", {}, std::nullopt})), "AF");
+    EXPECT_EQ(serials(pagers_to_label(all, {"", "2026-03-05", {}, std::nullopt})), "F");
+    EXPECT_EQ(serials(pagers_to_label(all, {"", "2026-03-05T08:01", {}, std::nullopt})), "");
+    EXPECT_EQ(serials(pagers_to_label(all, {"", "", {"E", "B"}, std::nullopt})), "E");
+    EXPECT_EQ(serials_not_found(pagers_to_label(all, {"", "", {"E", "B"}, std::nullopt}), {"", "", {"E", "B"}, std::nullopt}),
               std::vector<std::string>{"B"});
+    // From a customer's list: the pagers dealt from it, known by their listed capcodes.
+    all[5].kind = DealingKind::List;
+    all[0].kind = DealingKind::List;
+    const std::vector<ListedPager> plan = {{1005, std::nullopt, "F's holder", 2}, {1001, std::nullopt, "", 3}};
+    EXPECT_EQ(serials(pagers_to_label(all, {"", "", {}, plan})), "F");
+    EXPECT_EQ(serials(pagers_to_label(all, {"", "", {}, std::vector<ListedPager>{{1000, 5, "", 2}}})), "")
+        << "the listed 2nd capcode must be the pager's too";
     for (const char* time : {"2026-03-05", "2026-03-05T08", "2026-03-05T08:01", "2026-03-05T08:01:59"})
         EXPECT_TRUE(is_ledger_time(time)) << time;
     for (const char* time : {"", "2026-3-5", "yesterday", "2026-03-05 08:01", "2026-03-05T8", "2026-03-05T08:01:59Z"})
