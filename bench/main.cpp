@@ -2,12 +2,13 @@
 // and the machine allow. One line per figure, each measured in this run and
 // set against its target.
 //
-//   pagerprog-bench [--program PATH]
+//   pagerprog-bench [--program PATH] [--startup-only | --labels-only]
 //
 // PATH is the pagerprog executable whose start-up is measured (by default the
 // one built beside this program).
 
 #include "gang_bench.h"
+#include "labels_bench.h"
 #include "ledger_bench.h"
 #include "lpt_bench.h"
 #include "paging_bench.h"
@@ -138,9 +139,10 @@ std::string program_from(int argc, char** argv) {
 
 // `--startup-only`: the start-up figures alone, to take them several times
 // in a row without the minutes of the other figures.
-bool startup_only(int argc, char** argv) {
+// `--labels-only`: the labels' figure alone, likewise.
+bool given(int argc, char** argv, std::string_view option) {
     for (int i = 1; i < argc; ++i) {
-        if (std::string_view(argv[i]) == "--startup-only")
+        if (std::string_view(argv[i]) == option)
             return true;
     }
     return false;
@@ -150,9 +152,14 @@ bool startup_only(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     const std::string program = program_from(argc, argv);
-    if (startup_only(argc, argv)) {
+    if (given(argc, argv, "--startup-only")) {
         QCoreApplication app(argc, argv);
         print_startup_figure(program);
+        return 0;
+    }
+    if (given(argc, argv, "--labels-only")) {
+        QCoreApplication app(argc, argv);
+        print_labels_figure();
         return 0;
     }
     try {
@@ -167,6 +174,7 @@ int main(int argc, char** argv) {
         print_lpt_figure();
         print_startup_figure(program);
         print_paging_figure();
+        print_labels_figure();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "pagerprog-bench: %s\n", e.what());
         return 1;

@@ -19,6 +19,7 @@ set(PAGERPROG_LAYERS
     "operations"
     "records"
     "ledger"
+    "labels"
     "gang"
     "model"
     "ui|cli")

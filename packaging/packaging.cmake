@@ -31,7 +31,7 @@ function(pagerprog_manual_page target name)
 endfunction()
 pagerprog_manual_page(pagerprog "program numeric pagers through a programming board")
 pagerprog_manual_page(pagerprog-cli "the pager programmer's command line for table files, pagers and records"
-                      show diff set read write gang verify log page)
+                      show diff set read write gang verify log ledger labels handover page)
 pagerprog_manual_page(pagerprog-boardsim "a simulated pager programming board on a pseudo-terminal")
 add_custom_target(pagerprog-docs ALL DEPENDS ${_docs})
 

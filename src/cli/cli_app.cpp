@@ -3,6 +3,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <map>
@@ -11,6 +12,7 @@
 
 #include "cli/commands.h"
 #include "cli/gang_command.h"
+#include "cli/labels_command.h"
 #include "cli/ledger_command.h"
 #include "cli/page_command.h"
 #include "cli/set_edits.h"
@@ -200,6 +202,53 @@ ExitStatus run_ledger_command(const Arguments& args, Console& console) {
                              as == "passed" ? DealingState::Passed : DealingState::Failed, console);
 }
 
+// The sheet of --sheet or --size, the default sheet without either.
+labels::Sheet sheet_of(const Arguments& args) {
+    if (args.parser.isSet("sheet") && args.parser.isSet("size")) throw UsageError{"give --sheet or --size, not both"};
+    if (args.parser.isSet("size")) {
+        const auto size = labels::parse_size(text(args.parser.value("size")));
+        if (!size) throw UsageError{"--size takes the label's width and height in millimetres, for example 62x29"};
+        return labels::roll_of(*size);
+    }
+    const std::string name = args.parser.isSet("sheet") ? text(args.parser.value("sheet")) : labels::known_sheets().front().name;
+    const auto sheet = labels::sheet_named(name);
+    if (!sheet) throw UsageError{"unknown sheet " + name + ": the sheets are " + labels::sheet_names_text()};
+    return *sheet;
+}
+
+// --start N: the place of the first label, 1 being the sheet's top left.
+int places_skipped(const Arguments& args, const labels::Sheet& sheet) {
+    if (!args.parser.isSet("start")) return 0;
+    const std::string refusal = sheet.is_roll() ? "--start is for sheets of labels: a roll has one label a page"
+                                                : "--start takes a place on the sheet, 1 to " + std::to_string(sheet.places());
+    const int start = positive_count(args.parser.value("start"), refusal.c_str());
+    if (start > sheet.places() || sheet.is_roll()) throw UsageError{refusal};
+    return start - 1;
+}
+
+ExitStatus run_labels_command(const Arguments& args, Console& console) {
+    if (!args.parser.isSet("output")) throw UsageError{"labels needs -o FILE.pdf or -o FOLDER/"};
+    LabelsCommand command;
+    command.records = records_of(args);
+    command.filter.series = text(args.parser.value("series"));
+    command.filter.from = text(args.parser.value("from"));
+    if (args.parser.isSet("from") && !labels::is_ledger_time(command.filter.from))
+        throw UsageError{"--from takes a day (2024-05-01) or a time in UTC (2024-05-01T10:30)"};
+    for (const QString& serial : args.parser.values("serial")) command.filter.serials.push_back(text(serial));
+    command.plan = text(args.parser.value("plan"));
+    command.sheet = sheet_of(args);
+    command.skipped = places_skipped(args, command.sheet);
+    command.output = text(args.parser.value("output"));
+    return run_labels(command, console);
+}
+
+ExitStatus run_handover_command(const Arguments& args, Console& console) {
+    if (!args.parser.isSet("series")) throw UsageError{"handover needs --series NAME"};
+    if (!args.parser.isSet("output")) throw UsageError{"handover needs -o FILE.pdf"};
+    return run_handover({records_of(args), text(args.parser.value("series")), text(args.parser.value("output"))},
+                        console);
+}
+
 const std::vector<Command>& commands() {
     static const std::vector<Command> all = {
         {"show", "Show every field of a table file in the window's words, then its bytes.",
@@ -303,6 +352,29 @@ const std::vector<Command>& commands() {
           kJson, kRecords},
          run_ledger_command,
          true},
+        {"labels", "Make a label for every passed pager of the capcode ledger: its capcodes, serial, holder and "
+                   "channel, and a QR code of its capcodes and serial.",
+         {},
+         {{"series", "Only the pagers of this series.", "name"},
+          {"plan", "Only the pagers dealt from this customer's list (CSV with the header capcode1,capcode2,holder).",
+           "file"},
+          {"from", "Only the pagers dealt from this day or time on (UTC, 2024-05-01 or 2024-05-01T10:30).", "time"},
+          {"serial", "Only the pager with this serial number; repeat for more.", "S"},
+          {"sheet", "The sheet of labels (a4-3x7 without it): a4-3x7, a4-3x8, a4-2x7, letter-3x7, letter-3x8, "
+                    "letter-2x7, or roll-62x29 for a label printer.", "name"},
+          {"size", "A roll of labels of this size in millimetres, one a page, instead of a sheet.", "WxH"},
+          {"start", "Put the first label in place N of the first sheet (counted across, then down), the places "
+                    "before it used already.", "N"},
+          {"output", "The PDF file to write; a folder ending in / gets a PNG and an SVG for each label.", "file"},
+          kRecords},
+         run_labels_command},
+        {"handover", "Make the hand-over sheet of a series for the customer: its passed pagers as a table, its totals "
+                     "and its unsettled pagers, as a PDF.",
+         {},
+         {{"series", "The series.", "name"},
+          {"output", "The PDF file to write.", "file"},
+          kRecords},
+         run_handover_command},
         {"page", "Make the test page of a table file's pager (its enabled capcodes, baud rate and polarity) as a "
                  "WAV file for a transmitter.",
          {{"file", "The table file (*.tbl) of the pager."}},
@@ -337,9 +409,11 @@ std::string version_line() { return std::string(kProgramName) + " " + PAGERPROG_
 std::string overview() {
     std::string text = std::string("Usage: ") + kProgramName +
                        " COMMAND [options]\n\nThe pager programmer's companion for scripted bench work.\n\nCommands:\n";
+    std::size_t widest = 0;
+    for (const Command& command : commands()) widest = std::max(widest, std::string_view(command.name).size());
     for (const Command& command : commands()) {
         std::string name = command.name;
-        name.resize(8, ' ');
+        name.resize(widest + 2, ' ');
         text += "  " + name + command.summary + "\n";
     }
     return text + "\n" + kProgramName + " COMMAND --help shows a command's options.\n"

@@ -2,19 +2,36 @@
 // of the window: show, compare and edit table files; read, write and verify a
 // pager.
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <unistd.h>
 
 #include <exception>
 #include <iostream>
+#include <memory>
+#include <string_view>
 
 #include "cli/cli_app.h"
 #include "cli/exit_status.h"
 #include "cli/graceful_stop.h"
 #include "files/removed_on_signal.h"
 
+namespace {
+
+// Labels and the hand-over sheet are set in fonts, which only a graphical
+// application has; it draws off screen, so no display is needed. Every other
+// command starts without one.
+std::unique_ptr<QCoreApplication> application(int& argc, char** argv) {
+    const std::string_view command = argc > 1 ? argv[1] : "";
+    if (command != "labels" && command != "handover") return std::make_unique<QCoreApplication>(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    return std::make_unique<QGuiApplication>(argc, argv);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    const std::unique_ptr<QCoreApplication> app = application(argc, argv);
     // Ctrl-C or a kill takes the command's temporary folder and files away.
     pagerprog::remove_registered_on_signals();
     pagerprog::cli::Console console(std::cout, std::cerr, std::cin, isatty(STDERR_FILENO) == 1,
