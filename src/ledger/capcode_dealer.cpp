@@ -106,6 +106,8 @@ constexpr std::array<const char*, 4> kSlotNames = {"1st", "2nd", "3rd", "4th"};
 // The largest number of held capcodes looked past for a free start.
 constexpr int kFreeStartTries = 10000;
 
+}  // namespace
+
 std::string pager_named(const Dealing& d) {
     std::string named = d.serial.empty() ? "the pager " + std::string(state_word(d.state)) + " at " +
                                                (d.settled_at.empty() ? d.reserved_at : d.settled_at)
@@ -113,8 +115,6 @@ std::string pager_named(const Dealing& d) {
     if (!d.holder.empty()) named += " (" + d.holder + ")";
     return named + " of series " + d.series;
 }
-
-}  // namespace
 
 std::string channel_text(const Channel& channel) {
     const std::int64_t mhz = channel.frequency_hz / 1000000;

@@ -147,6 +147,9 @@ private:
 // pager holding it (serial, else time), its series, and how to name a channel
 // the ledger does not know.
 std::string held_text(std::int32_t capcode, const Channel& channel, const Dealing& holder);
+// "the pager with serial SN-1 (Ward 3) of series order-17", or its time
+// where it has no serial.
+std::string pager_named(const Dealing& pager);
 // "152.875000 MHz, 1200 baud".
 std::string channel_text(const Channel& channel);
 
