@@ -4,6 +4,8 @@
 // backup of a read, a series stopped and continued with --continue, `log`,
 // and a records folder that cannot be had or a disk that is full.
 
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -255,6 +257,34 @@ TEST_F(CliRecords, AReadWhoseSaveFailsIsLoggedWithTheReasonAndItsBackupKept) {
     EXPECT_EQ(logged.records[0].operation, "read");
     EXPECT_EQ(logged.records[0].result, said);
     EXPECT_EQ(QDir(records() + "/backups").entryList(QDir::Files).size(), 1) << "the pager's bytes are kept all the same";
+}
+
+// A failed read has no pager's bytes to keep: no backup, and its log line names none.
+TEST_F(CliRecords, AFailedReadLeavesNoBackup) {
+    board->set_fault(UsbBoardFault::HangUp);
+    const ProgramRun failed = run({"read", "-o", files.path("pager.tbl")});
+    EXPECT_EQ(failed.status, 3) << failed.err;
+    EXPECT_FALSE(QFile::exists(files.path("pager.tbl")));
+    EXPECT_TRUE(QDir(records() + "/backups").entryList(QDir::Files).isEmpty());
+    const LogReading logged = log();
+    ASSERT_EQ(logged.records.size(), 1u) << logged.error;
+    EXPECT_EQ(logged.records[0].operation, "read");
+    EXPECT_NE(logged.records[0].result, "ok");
+    EXPECT_EQ(logged.records[0].report.find("backup"), std::string::npos) << logged.records[0].report;
+}
+
+// --records naming a link to a folder keeps the records in that folder.
+TEST_F(CliRecords, ALinkToAFolderKeepsTheRecordsThere) {
+    const QString target = files.path("shelf");
+    ASSERT_TRUE(QDir().mkdir(target));
+    ASSERT_TRUE(QFile::link(target, records()));
+    ASSERT_EQ(run({"read", "-o", files.path("pager.tbl")}).err, "");
+    EXPECT_TRUE(QFileInfo(records()).isSymLink()) << "the link stays a link";
+    const LogReading logged = read_log_file(target.toStdString() + "/log.csv");
+    ASSERT_EQ(logged.records.size(), 1u) << logged.error;
+    EXPECT_EQ(logged.records[0].operation, "read");
+    EXPECT_EQ(logged.records[0].result, "ok");
+    EXPECT_EQ(QDir(target + "/backups").entryList(QDir::Files).size(), 1);
 }
 
 TEST_F(CliRecords, AFolderThatCannotBeMadeIsToldWithTheSystemsReason) {
