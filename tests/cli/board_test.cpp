@@ -129,6 +129,16 @@ TEST(BoardUsage, CountAndAutoIncreaseAreChecked) {
     EXPECT_NE(no_output.err.str().find("read needs -o FILE"), std::string::npos);
 }
 
+// The overview (and so the manual page help2man makes of it) names every
+// exit status the program ends with, Ctrl-C's 130 among them.
+TEST(Overview, NamesEveryExitStatus) {
+    const ProgramRun help = run_program({"--help"});
+    EXPECT_EQ(help.status, 0);
+    for (const char* status : {"0 success", "1 verify mismatch", "2 usage", "3 no board",
+                               "130 a write series or gang stopped by Ctrl-C"})
+        EXPECT_NE(help.out.find(status), std::string::npos) << status << " in:\n" << help.out;
+}
+
 // ------------------------------------------------------------------ in-process, on a paced clock
 
 class PacedBoard : public ::testing::Test {
