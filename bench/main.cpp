@@ -2,7 +2,7 @@
 // and the machine allow. One line per figure, each measured in this run and
 // set against its target.
 //
-//   pagerprog-bench [--program PATH] [--startup-only | --labels-only]
+//   pagerprog-bench [--program PATH] [--startup-only | --test-page-only | --labels-only]
 //
 // PATH is the pagerprog executable whose start-up is measured (by default the
 // one built beside this program).
@@ -137,12 +137,11 @@ std::string program_from(int argc, char** argv) {
     return PAGERPROG_EXE;
 }
 
-// `--startup-only`: the start-up figures alone, to take them several times
-// in a row without the minutes of the other figures.
-// `--labels-only`: the labels' figure alone, likewise.
+// `--startup-only`, `--test-page-only`, `--labels-only`: one figure alone, to
+// take it several times in a row without the minutes of the other figures.
 bool given(int argc, char** argv, std::string_view option) {
     for (int i = 1; i < argc; ++i) {
-        if (std::string_view(argv[i]) == option)
+        if (argv[i] == option)
             return true;
     }
     return false;
@@ -155,6 +154,10 @@ int main(int argc, char** argv) {
     if (given(argc, argv, "--startup-only")) {
         QCoreApplication app(argc, argv);
         print_startup_figure(program);
+        return 0;
+    }
+    if (given(argc, argv, "--test-page-only")) {
+        print_paging_figure();
         return 0;
     }
     if (given(argc, argv, "--labels-only")) {

@@ -422,7 +422,8 @@ std::string overview() {
     }
     return text + "\n" + kProgramName + " COMMAND --help shows a command's options.\n"
                   "Exit status: 0 success, 1 verify mismatch, refused entry or files that differ, 2 usage, "
-                  "3 no board, a failed transfer or a file that cannot be read or written.";
+                  "3 no board, a failed transfer or a file that cannot be read or written, 130 a write series "
+                  "or gang stopped by Ctrl-C once the pagers being written were finished and settled.";
 }
 
 void build_parser(QCommandLineParser& parser, const Command& command) {

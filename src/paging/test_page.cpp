@@ -138,6 +138,9 @@ bool stream_test_page(const TestPageRequest& request, const SampleSink& sink) {
 
 std::vector<std::int16_t> test_page_samples(const TestPageRequest& request) {
     std::vector<std::int16_t> samples;
+    // Room for the whole page at once: grown piece by piece, the samples
+    // would be copied over and over into ever larger fresh memory.
+    samples.reserve(static_cast<std::size_t>(test_page_sample_count(request)));
     stream_test_page(request, [&samples](std::span<const std::int16_t> piece) {
         samples.insert(samples.end(), piece.begin(), piece.end());
         return true;

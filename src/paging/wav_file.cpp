@@ -40,17 +40,20 @@ OutputRules wav_rules(bool force) {
     return rules;
 }
 
-std::vector<std::uint8_t> little_endian(std::span<const std::int16_t> samples) {
-    std::vector<std::uint8_t> bytes(samples.size() * kBytesPerSample);
+// Appends the samples' bytes where they are to go: a whole page's audio is
+// copied once, not made apart and copied again behind the header.
+void append_little_endian(std::vector<std::uint8_t>& bytes, std::span<const std::int16_t> samples) {
+    const std::size_t start = bytes.size();
+    bytes.resize(start + samples.size() * kBytesPerSample);
+    std::uint8_t* to = bytes.data() + start;
     if constexpr (std::endian::native == std::endian::little) {
-        if (!samples.empty()) std::memcpy(bytes.data(), samples.data(), bytes.size());
+        if (!samples.empty()) std::memcpy(to, samples.data(), samples.size() * kBytesPerSample);
     } else {
         for (std::size_t i = 0; i < samples.size(); ++i) {
-            bytes[2 * i] = static_cast<std::uint8_t>(samples[i]);
-            bytes[2 * i + 1] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(samples[i]) >> 8);
+            to[2 * i] = static_cast<std::uint8_t>(samples[i]);
+            to[2 * i + 1] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(samples[i]) >> 8);
         }
     }
-    return bytes;
 }
 
 }  // namespace
@@ -80,8 +83,8 @@ std::optional<std::vector<std::uint8_t>> wav_header(std::uint64_t sample_count, 
 
 std::vector<std::uint8_t> wav_bytes(std::span<const std::int16_t> samples, int sample_rate) {
     std::vector<std::uint8_t> out = wav_header(samples.size(), sample_rate).value();
-    const std::vector<std::uint8_t> data = little_endian(samples);
-    out.insert(out.end(), data.begin(), data.end());
+    out.reserve(out.size() + samples.size() * kBytesPerSample);
+    append_little_endian(out, samples);
     return out;
 }
 
@@ -99,7 +102,9 @@ std::optional<std::string> WavWriter::open(const std::string& path, std::uint64_
 }
 
 std::optional<std::string> WavWriter::add(std::span<const std::int16_t> samples) {
-    return file_.write(little_endian(samples));
+    piece_.clear();
+    append_little_endian(piece_, samples);
+    return file_.write(piece_);
 }
 
 std::optional<std::string> WavWriter::finish() { return file_.finish(); }

@@ -36,6 +36,7 @@ public:
 
 private:
     OutputFile file_;
+    std::vector<std::uint8_t> piece_;  // one piece's bytes, its memory kept for the next
 };
 
 // Writes `samples` whole as above. Returns why it failed, or nothing on success.

@@ -247,7 +247,7 @@ void Form1::build_menus() {
         model_.focus_background();
         AboutBox(model_.link_kind(), this).exec();
     });
-    add_test_menu(menuBar(), model_, *messages_, records_folder_, this);
+    add_test_menu(menuBar(), model_, *messages_, records_folder_, sound_, this);
 }
 
 QAction* Form1::add_command(QMenu* menu, const char* name, const char* caption, const QKeySequence& keys,

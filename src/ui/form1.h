@@ -18,6 +18,7 @@
 #include "model/file_dialogs.h"
 #include "ui/form1_design.h"
 #include "model/form1_model.h"
+#include "ui/sound_output.h"
 
 class QAction;
 class QMenu;
@@ -48,6 +49,9 @@ public:
     // Where the window's records are kept (the --records folder); until told,
     // the folder every program uses by default.
     void set_records_folder(QString folder) { records_folder_ = std::move(folder); }
+    // The sound output the test page plays on (it must outlive the window);
+    // until told, the machine's own, asked when the test page opens.
+    void set_sound_output(SoundOutput* sound) { sound_ = sound; }
 
     // The widget of a control or window part by its name ("chkCtl(10)", "picTabBack").
     QWidget* widget(std::string_view name) const;
@@ -91,6 +95,7 @@ private:
     std::unique_ptr<MonitorTimer> monitor_timer_;
     std::unique_ptr<QStyle> indicator_style_;  // of the check boxes and option buttons
     QString records_folder_;
+    SoundOutput* sound_ = nullptr;
 
     QWidget* client_ = nullptr;
     QMenu* mnuPager_ = nullptr;

@@ -216,17 +216,17 @@ void TestPageDialog::play() {
 }
 
 void add_test_menu(QMenuBar* bar, Form1Model& model, MessageSink& messages, const QString& records_folder,
-                   QWidget* parent) {
+                   SoundOutput* const& sound, QWidget* parent) {
     auto* menu = new QMenu(QStringLiteral("Test"), bar);
     menu->setObjectName(QStringLiteral("mnuTest"));
     insert_in_menu_order(bar, menu);
     QAction* page = menu->addAction(QStringLiteral("Test Page..."));
     page->setObjectName(QStringLiteral("mnuTestPage"));
-    QObject::connect(page, &QAction::triggered, parent, [&model, &messages, &records_folder, parent] {
+    QObject::connect(page, &QAction::triggered, parent, [&model, &messages, &records_folder, &sound, parent] {
         model.focus_background();
         const QString files = user_files_folder(QString::fromStdString(model.app_path()));
         TestPageDialog(model.pager_image(), model.table_path(), files.toStdString(), records_folder, messages, {},
-                       nullptr, parent)
+                       sound, parent)
             .exec();
     });
 }

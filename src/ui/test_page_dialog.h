@@ -76,9 +76,10 @@ private:
 };
 
 // Adds the menu "Test" with "Test Page..." to the main window's menu bar.
-// `records_folder` is read each time a page is made: the window learns its
-// records folder (the --records option) after its menus are built.
+// `records_folder` and `sound` are read each time the dialog opens: the window
+// learns its records folder (the --records option) after its menus are built.
+// A null `sound` is the machine's own sound output.
 void add_test_menu(QMenuBar* bar, Form1Model& model, MessageSink& messages, const QString& records_folder,
-                   QWidget* parent);
+                   SoundOutput* const& sound, QWidget* parent);
 
 }  // namespace pagerprog

@@ -5,10 +5,13 @@
 
 #include <QFile>
 
+#include <csignal>
+
 #include "cli/commands.h"
 #include "cli_test_support.h"
 #include "image/capcode.h"
 #include "image/default_image.h"
+#include "ledger/sqlite_ledger.h"
 #include "link/usb/port_list.h"
 #include "link/usb/qt_serial_port.h"
 #include "lpt/lpt_test_host.h"
@@ -124,6 +127,16 @@ TEST(BoardUsage, CountAndAutoIncreaseAreChecked) {
     InProcess no_output;
     EXPECT_EQ(no_output.run({"read", "--port", files.path("nothing")}), 2);
     EXPECT_NE(no_output.err.str().find("read needs -o FILE"), std::string::npos);
+}
+
+// The overview (and so the manual page help2man makes of it) names every
+// exit status the program ends with, Ctrl-C's 130 among them.
+TEST(Overview, NamesEveryExitStatus) {
+    const ProgramRun help = run_program({"--help"});
+    EXPECT_EQ(help.status, 0);
+    for (const char* status : {"0 success", "1 verify mismatch", "2 usage", "3 no board",
+                               "130 a write series or gang stopped by Ctrl-C"})
+        EXPECT_NE(help.out.find(status), std::string::npos) << status << " in:\n" << help.out;
 }
 
 // ------------------------------------------------------------------ in-process, on a paced clock
@@ -253,6 +266,27 @@ TEST_F(PacedBoard, QuittingASeriesEarlyKeepsWhatWasWritten) {
     EXPECT_EQ(cli::run_board_command(PendingOp::Write, command, maker(), at_bench), cli::ExitStatus::Success);
     EXPECT_EQ(images_written(*board).size(), 1u);
     EXPECT_NE(out.str().find("1 of 3 pagers written.\nNext 1st capcode: 0001235\n"), std::string::npos) << out.str();
+}
+
+// Ctrl-C during a series: the pager being written is finished and settled,
+// no other is begun, and the command ends with the shell's code for Ctrl-C.
+TEST_F(PacedBoard, CtrlCFinishesThePagerInHandAndEndsWith130) {
+    // Ctrl-C comes while the technician attaches the second pager.
+    Technician technician({{[] { ::raise(SIGINT); }, ""}, {{}, ""}});
+    std::istream typed(&technician);
+    cli::Console at_bench{out, err, typed, false, false};
+    cli::BoardCommand command{files.write_table("settings.tbl", file_image()).toStdString(), 3, {true, false},
+                              {files.std_path("records")}};
+    EXPECT_EQ(cli::exit_code(cli::run_board_command(PendingOp::Write, command, maker(), at_bench)), 130) << err.str();
+    const std::vector<PagerImage> written = images_written(*board);
+    ASSERT_EQ(written.size(), 2u);
+    EXPECT_EQ(capcode_value(written[1], 0), 1235);
+    EXPECT_NE(out.str().find("2 of 3 pagers written.\nNext 1st capcode: 0001236\n"), std::string::npos) << out.str();
+    SqliteLedger ledger(files.std_path("records") + "/" + kLedgerFileName);
+    std::vector<std::pair<std::int32_t, DealingState>> rows;
+    for (const Dealing& d : ledger.dealings("settings.tbl")) rows.emplace_back(*d.capcodes[0], d.state);
+    EXPECT_EQ(rows, (std::vector<std::pair<std::int32_t, DealingState>>{{1234, DealingState::Passed},
+                                                                         {1235, DealingState::Passed}}));
 }
 
 TEST_F(PacedBoard, AProgressLineOnlyOnATerminal) {

@@ -7,9 +7,11 @@
 // each run guarded by a time limit.
 
 #include <QDir>
+#include <QThread>
 
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -92,6 +94,21 @@ TEST_F(FileChecks, AFifoNamedAsATableFileIsRefusedAtOnceByEveryCommand) {
         EXPECT_TRUE(is_fifo(fifo)) << what << " replaced the FIFO";
     }
     EXPECT_TRUE(board->received_frames().empty()) << "nothing was sent to the board";
+}
+
+// A wire trace is never streamed: a FIFO named as the trace is refused at
+// once (no wait for a reader) and the read goes on without it.
+TEST_F(FileChecks, AFifoNamedAsTheTraceIsRefusedAtOnceAndTheReadGoesOn) {
+    const QString fifo = files.path("trace.fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0666), 0);
+    const GuardedRun run = run_guarded({"read", "--port", port(), "-o", files.path("pager.tbl"), "--trace", fifo});
+    ASSERT_TRUE(run.finished) << "waited on the FIFO";
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "Read Success!\n");
+    EXPECT_EQ(run.err, "The wire trace is not being written: " + fifo.toStdString() +
+                           ": is a FIFO, not a regular file: it is never replaced\n");
+    EXPECT_TRUE(is_fifo(fifo));
+    EXPECT_EQ(Files::image_of(files.read("pager.tbl")), default_image());
 }
 
 // ------------------------------------------------------------------ files of the wrong size
@@ -227,6 +244,42 @@ TEST_F(FileChecks, AnInterruptedOrKilledCommandLeavesNoTemporaryFolder) {
         EXPECT_EQ(process.exitStatus(), QProcess::CrashExit) << "ended by the signal";
         EXPECT_EQ(QDir(tmp).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
     }
+}
+
+// Whether the program's main thread sits in a read of its standard input.
+bool reading_standard_input(qint64 pid) {
+    QFile syscall(QStringLiteral("/proc/%1/syscall").arg(pid));
+    if (!syscall.open(QIODevice::ReadOnly)) return false;
+    return syscall.readAll().startsWith(QByteArray::number(SYS_read) + " 0x0 ");
+}
+
+// Ctrl-C while a series waits for the next pager, standard input still open:
+// the wait ends at once (a read the signal breaks off, not one it resumes),
+// and the program ends as Ctrl-C ends it, the pager written kept.
+TEST_F(FileChecks, CtrlCWhileTheSeriesWaitsForTheNextPagerEndsTheWait) {
+    const QString settings = table();
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("ASAN_OPTIONS", "detect_leaks=0");
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(PAGERPROG_CLI_EXE), {"write", "--port", port(), settings, "--count", "3",
+                                                      "--auto-increase", "1", "--records", files.path("records")});
+    ASSERT_TRUE(process.waitForStarted());
+    QByteArray out;
+    while (!out.contains("Write Success!") && process.waitForReadyRead(20000)) out += process.readAllStandardOutput();
+    ASSERT_TRUE(out.contains("Write Success!")) << out.toStdString();
+    // The signal comes while the program waits in its read for Enter.
+    for (int tries = 0; tries < 2000 && !reading_standard_input(process.processId()); ++tries) QThread::msleep(10);
+    ASSERT_TRUE(reading_standard_input(process.processId())) << "waiting for Enter before pager 2 of 3";
+
+    ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+    const bool ended = process.waitForFinished(20000);
+    if (!ended) process.kill(), process.waitForFinished();
+    ASSERT_TRUE(ended) << "still waiting for Enter after Ctrl-C";
+    EXPECT_EQ(process.exitStatus(), QProcess::CrashExit) << "ended as Ctrl-C ends a program";
+    EXPECT_EQ(images_written(*board).size(), 1u);
+    out += process.readAllStandardOutput();
+    EXPECT_TRUE(out.endsWith("1 of 3 pagers written.\nNext 1st capcode: 1234568\n")) << out.toStdString();
 }
 
 // A file that changes between the command's first look and its read (time

@@ -89,6 +89,18 @@ TEST_F(PageCommand, OptionsPickCapcodesAndAddressesAndOverrideTheFile) {
     EXPECT_EQ(header.mid(24, 4), QByteArray::fromHex("22560000"));  // 22050 Hz
 }
 
+// --address alone is what is paged: the table file's enabled capcodes are not.
+TEST_F(PageCommand, AnAddressAloneReplacesTheFilesEnabledCapcodes) {
+    const ProgramRun run = page(table_, {"--message", "42", "--address", "5"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(lines(run.out).at(0), "Test page: \"42\" (function 0) to 0000005 at 1200 bit/s, polarity Invert");
+    EXPECT_EQ(multimon_decode(out_.toStdString(), 1200, true), std::vector<std::string>{multimon_line(1200, 5, 0, "42")});
+    const LogReading logged = log();
+    ASSERT_EQ(logged.records.size(), 1u) << logged.error;
+    EXPECT_EQ(logged.records[0].report, "test page \"42\" (function 0) to 0000005 at 1200 bit/s, polarity Invert; "
+                                        "saved to " + out_.toStdString());
+}
+
 TEST_F(PageCommand, AFileWithoutBaudRatePagesOnlyWithBaud) {
     PagerImage image = bench_image();
     image.set_bits(0x1F, 4, 0, 2);

@@ -159,5 +159,30 @@ TEST_F(ReadmeExamples, PrintWhatTheReadmeShows) {
     EXPECT_GE(run_commands, 6);
 }
 
+// The test page examples are made on bench.tbl as the `set` example leaves it
+// (a file the set example makes from the window's start-up settings).
+TEST_F(ReadmeExamples, TheTestPageFollowsTheSetExample) {
+    const std::vector<Block> blocks = cli_blocks(readme_text());
+    const auto first_is = [](const Block& b, const QStringList& start) {
+        return !b.commands.empty() && b.commands[0].arguments.mid(0, start.size()) == start;
+    };
+    const auto set = std::find_if(blocks.begin(), blocks.end(),
+                                  [&](const Block& b) { return first_is(b, {"set", "bench.tbl", "--band"}); });
+    const auto page = std::find_if(blocks.begin(), blocks.end(),
+                                   [&](const Block& b) { return first_is(b, {"page", "bench.tbl"}); });
+    ASSERT_NE(set, blocks.end());
+    ASSERT_NE(page, blocks.end());
+    ASSERT_TRUE(QFile::remove(files.path("bench.tbl")));
+    ASSERT_EQ(run(set->commands[0].arguments).status, 0);
+    ASSERT_GE(page->commands.size(), 2u);
+    for (const Command& c : page->commands) {
+        SCOPED_TRACE("README.md line " + std::to_string(page->line) + ": " + c.arguments.join(' ').toStdString());
+        const ProgramRun result = run(c.arguments);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(lines(result.out + result.err), c.shown);
+        EXPECT_TRUE(QFile::exists(files.path(c.arguments.last().toLatin1().constData())));
+    }
+}
+
 }  // namespace
 }  // namespace pagerprog::test

@@ -4,6 +4,8 @@
 // backup of a read, a series stopped and continued with --continue, `log`,
 // and a records folder that cannot be had or a disk that is full.
 
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -18,6 +20,8 @@
 #include "permissions_enforced.h"
 #include "image/capcode.h"
 #include "image/default_image.h"
+#include "ledger/capcode_dealer.h"
+#include "ledger/sqlite_ledger.h"
 #include "link/usb/board_frame.h"
 #include "records/log_reader.h"
 #include "files/safe_save.h"
@@ -40,7 +44,7 @@ protected:
 
     ProgramRun run(QStringList arguments, const QByteArray& typed = {}) {
         arguments << "--records" << records();
-        if (arguments[0] != "log") arguments << "--port" << QString::fromStdString(board->port_path());
+        if (arguments[0] != "log" && arguments[0] != "ledger") arguments << "--port" << QString::fromStdString(board->port_path());
         return run_program(arguments, typed);
     }
     QString records() const { return files.path("records"); }
@@ -110,6 +114,50 @@ TEST_F(CliRecords, ASeriesContinuedFromTheLogHandsOutNoCapcodeTwice) {
     EXPECT_EQ(handed_out, expected);
     ASSERT_EQ(log().records.size(), 4u);
     EXPECT_EQ(log().records[3].operation, "batch pager");
+}
+
+// A capcode reserved and never settled (a run killed before its verify) is
+// held: a series started from it is refused, naming the next free capcode.
+TEST_F(CliRecords, ASeriesStartingFromAReservedCapcodeIsRefused) {
+    const QString settings = files.write_table("settings.tbl", series_image());
+    ASSERT_TRUE(QDir().mkpath(records()));
+    {
+        SqliteLedger ledger(records().toStdString() + "/" + kLedgerFileName);
+        SeriesRun run;
+        run.series = run.table_file = "settings.tbl";
+        run.station = "bench-2";
+        run.first = {1234, 500};
+        run.rising = {true, false};
+        CapcodeDealer dealer(ledger, run);
+        ASSERT_TRUE(dealer.deal("/dev/ttyUSB7").deal);  // never settled
+    }
+    const ProgramRun refused = run({"write", settings, "--count", "2", "--auto-increase", "1"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("capcode 1234 of series settings.tbl was dealt already; the next free capcode is 1235"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_TRUE(images_written(*board).empty());
+    EXPECT_EQ(SqliteLedger(records().toStdString() + "/" + kLedgerFileName).dealings("settings.tbl").size(), 1u);
+}
+
+// --force deals a capcode again: the pager holds it, and the history shows
+// the earlier pager's dealing superseded.
+TEST_F(CliRecords, AForcedSeriesSupersedesTheEarlierPager) {
+    const QString settings = files.write_table("settings.tbl", series_image());
+    ASSERT_EQ(run({"write", settings, "--count", "1", "--auto-increase", "1"}).status, 0);
+    const ProgramRun forced = run({"write", settings, "--count", "1", "--auto-increase", "1", "--force"});
+    ASSERT_EQ(forced.status, 0) << forced.err;
+    const std::vector<PagerImage> written = images_written(*board);
+    ASSERT_EQ(written.size(), 2u);
+    EXPECT_EQ(capcode_value(written[1], 0), 1234);
+    EXPECT_EQ(capcode_value(board->pager(), 0), 1234);
+
+    const ProgramRun history = run({"ledger", "--history"});
+    ASSERT_EQ(history.status, 0) << history.err;
+    const std::vector<std::string> shown = lines(history.out);
+    ASSERT_EQ(shown.size(), 2u) << history.out;
+    EXPECT_NE(shown[0].find("  settings.tbl  1st capcode 1234  superseded  "), std::string::npos) << shown[0];
+    EXPECT_NE(shown[1].find("  settings.tbl  1st capcode 1234  passed  "), std::string::npos) << shown[1];
 }
 
 TEST_F(CliRecords, ContinueWithoutASeriesWritesNothing) {
@@ -257,6 +305,34 @@ TEST_F(CliRecords, AReadWhoseSaveFailsIsLoggedWithTheReasonAndItsBackupKept) {
     EXPECT_EQ(logged.records[0].operation, "read");
     EXPECT_EQ(logged.records[0].result, said);
     EXPECT_EQ(QDir(records() + "/backups").entryList(QDir::Files).size(), 1) << "the pager's bytes are kept all the same";
+}
+
+// A failed read has no pager's bytes to keep: no backup, and its log line names none.
+TEST_F(CliRecords, AFailedReadLeavesNoBackup) {
+    board->set_fault(UsbBoardFault::HangUp);
+    const ProgramRun failed = run({"read", "-o", files.path("pager.tbl")});
+    EXPECT_EQ(failed.status, 3) << failed.err;
+    EXPECT_FALSE(QFile::exists(files.path("pager.tbl")));
+    EXPECT_TRUE(QDir(records() + "/backups").entryList(QDir::Files).isEmpty());
+    const LogReading logged = log();
+    ASSERT_EQ(logged.records.size(), 1u) << logged.error;
+    EXPECT_EQ(logged.records[0].operation, "read");
+    EXPECT_NE(logged.records[0].result, "ok");
+    EXPECT_EQ(logged.records[0].report.find("backup"), std::string::npos) << logged.records[0].report;
+}
+
+// --records naming a link to a folder keeps the records in that folder.
+TEST_F(CliRecords, ALinkToAFolderKeepsTheRecordsThere) {
+    const QString target = files.path("shelf");
+    ASSERT_TRUE(QDir().mkdir(target));
+    ASSERT_TRUE(QFile::link(target, records()));
+    ASSERT_EQ(run({"read", "-o", files.path("pager.tbl")}).err, "");
+    EXPECT_TRUE(QFileInfo(records()).isSymLink()) << "the link stays a link";
+    const LogReading logged = read_log_file(target.toStdString() + "/log.csv");
+    ASSERT_EQ(logged.records.size(), 1u) << logged.error;
+    EXPECT_EQ(logged.records[0].operation, "read");
+    EXPECT_EQ(logged.records[0].result, "ok");
+    EXPECT_EQ(QDir(target + "/backups").entryList(QDir::Files).size(), 1);
 }
 
 TEST_F(CliRecords, AFolderThatCannotBeMadeIsToldWithTheSystemsReason) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -76,6 +77,28 @@ TEST(ReplacedFile, KeepsTheOwnerAndModeOfTheFileItReplaces) {
     EXPECT_EQ(after.st_gid, 65534u);
     EXPECT_EQ(after.st_mode & 07777, 02640u) << "the mode, set-group bit included, is the old one";
     EXPECT_EQ(scratch.read("bench.tbl"), "new bytes");
+}
+
+// Root's save keeps the owner and the group even where only one of them
+// differs from root's own.
+TEST(ReplacedFile, KeepsAnOwnerOrAGroupThatAloneDiffersFromTheSaver) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the file to another user";
+    const struct {
+        uid_t owner;
+        gid_t group;
+    } cases[] = {{0, 1234}, {1234, 0}, {65534, 65534}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.owner) + ":" + std::to_string(c.group));
+        Scratch scratch;
+        scratch.put("bench.tbl", "old");
+        const std::string path = scratch.path("bench.tbl");
+        ASSERT_EQ(::chown(path.c_str(), c.owner, c.group), 0);
+        ASSERT_TRUE(save_file(path, bytes_of("new bytes")).ok);
+        const struct stat after = facts_of(path);
+        EXPECT_EQ(after.st_uid, c.owner);
+        EXPECT_EQ(after.st_gid, c.group);
+        EXPECT_EQ(scratch.read("bench.tbl"), "new bytes");
+    }
 }
 
 TEST(ReplacedFile, ANewFileGetsWhatTheUmaskAllows) {
@@ -271,6 +294,31 @@ TEST(AppendedFile, TwoProcessesAppendingAtOnceNeverInterleave) {
     EXPECT_EQ(whole, 2 * kLines);
 }
 
+// Another program holding the log's lock (flock, as every append takes it):
+// nothing is written until it lets go, then the line goes in whole.
+TEST(AppendedFile, WaitsForAnotherProgramsLockBeforeWriting) {
+    Scratch scratch;
+    const std::string path = scratch.path("log.csv");
+    scratch.put("log.csv", "header\r\n");
+    const int holder = ::open(path.c_str(), O_RDWR);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    auto append = std::async(std::launch::async, [&] { return append_to_file(path, "line\r\n", kRules); });
+    // However long the append has had, it has written nothing.
+    EXPECT_EQ(append.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+    EXPECT_EQ(scratch.read("log.csv"), "header\r\n");
+    ASSERT_EQ(::flock(holder, LOCK_UN), 0);
+    const std::optional<std::string> outcome = append.get();
+    ::close(holder);
+    if (outcome) {
+        // A machine so loaded that the lock was held past the append's patience.
+        EXPECT_EQ(outcome, std::optional<std::string>("is kept locked by another program"));
+        EXPECT_EQ(scratch.read("log.csv"), "header\r\n");
+    } else {
+        EXPECT_EQ(scratch.read("log.csv"), "header\r\nline\r\n");
+    }
+}
+
 // What is no regular file is refused at once, never waited on nor read.
 TEST(AppendedFile, RefusesAFifoAndADeviceWithoutWaiting) {
     Scratch scratch;
@@ -280,6 +328,28 @@ TEST(AppendedFile, RefusesAFifoAndADeviceWithoutWaiting) {
     EXPECT_EQ(fifo.get(), std::optional<std::string>("is a FIFO, not a regular file: nothing is appended to it"));
     EXPECT_EQ(append_to_file("/dev/zero", "x\r\n", kRules),
               std::optional<std::string>("is a character device, not a regular file: nothing is appended to it"));
+}
+
+// ------------------------------------------------------------------ the table of system calls
+
+// A table put in front of another (a test's layer inside a layer) hands the
+// calls back to the outer one when it ends, not to the system's own.
+TEST(SystemCallsTable, ANestedReplacementGivesBackTheOuterOne) {
+    Scratch scratch;
+    SystemCalls read_only = native_system_calls();
+    read_only.open = [](const char*, unsigned, unsigned) {
+        errno = EROFS;
+        return -1;
+    };
+    {
+        const SystemCallsReplaced outer(read_only);
+        { const SystemCallsReplaced inner(native_system_calls()); }
+        EXPECT_EQ(append_to_file(scratch.path("log.csv"), "a\r\n", kRules),
+                  std::optional<std::string>(std::strerror(EROFS)));
+        EXPECT_TRUE(scratch.entries().empty()) << "the outer table's open was the one called";
+    }
+    EXPECT_EQ(append_to_file(scratch.path("log.csv"), "a\r\n", kRules), std::nullopt);
+    EXPECT_EQ(scratch.read("log.csv"), "header\r\na\r\n");
 }
 
 // ------------------------------------------------------------------ links in a shared sticky folder

@@ -498,6 +498,7 @@ TEST_F(Gang, CtrlCFinishesTheRoundAndAKillLeavesItsCapcodesHeld) {
     while (capcodes_written(board("b")).size() < 2) QThread::msleep(20);
     killed.signal(SIGKILL);
     killed.finish();
+    for (const char* name : {"a", "b", "c"}) board(name).forget_exclusive_use();
     dealt = ledger_of(*this);
     EXPECT_EQ(count_in(dealt, DealingState::Reserved), 3) << "killed in the middle: 1003, 1004 and 1005 unsettled";
 

@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -183,11 +187,66 @@ TEST(Ledger, DealingAgainWithoutContinueIsRefusedUnlessForced) {
     forced.force = true;
     CapcodeDealer dealer(ledger, forced);
     EXPECT_FALSE(dealer.refusal());
-    dealer.settle(*dealer.deal("a").deal, true);
+    const DealOutcome redealt = dealer.deal("a");
+    ASSERT_TRUE(redealt.deal) << redealt.refusal;
+    EXPECT_EQ(redealt.deal->capcodes[0], 1001) << "the forced capcode itself, not the next free one";
+    dealer.settle(*redealt.deal, true);
     int holders = 0;
     for (const Dealing& d : ledger.dealings("S"))
         if (d.capcodes[0] == 1001 && d.state == DealingState::Passed) ++holders;
     EXPECT_EQ(holders, 1) << "the earlier holder is superseded";
+    std::vector<std::pair<std::int32_t, DealingState>> rows;
+    for (const Dealing& d : ledger.dealings("S")) rows.emplace_back(*d.capcodes[0], d.state);
+    EXPECT_EQ(rows, (std::vector<std::pair<std::int32_t, DealingState>>{{1000, DealingState::Passed},
+                                                                         {1001, DealingState::Superseded},
+                                                                         {1002, DealingState::Passed},
+                                                                         {1001, DealingState::Passed}}));
+}
+
+// A capcode reserved and never settled (a pager whose fate nobody knows) is
+// held as a passed one is: a run that starts from it is refused.
+TEST(Ledger, AReservedCapcodeRefusesARunStartingFromIt) {
+    TempFolder folder;
+    SqliteLedger ledger(folder.path() + "/ledger.sqlite");
+    {
+        CapcodeDealer dealer(ledger, run_of("S", {1000, 0}, {true, false}));
+        dealer.settle(*dealer.deal("a").deal, true);
+        ASSERT_TRUE(dealer.deal("a").deal);  // 1001: the program was killed before the verify
+    }
+    const CapcodeDealer again(ledger, run_of("S", {1001, 0}, {true, false}));
+    EXPECT_EQ(again.refusal(), "capcode 1001 of series S was dealt already; the next free capcode is 1002: add "
+                               "--continue to go on from there, or --force to deal it again");
+    ASSERT_EQ(ledger.dealings("S").size(), 2u) << "a refused run reserves nothing";
+    EXPECT_EQ(ledger.dealings("S").back().state, DealingState::Reserved);
+}
+
+// A round stopped after its capcodes were dealt and before any pager was
+// touched gives them back: the next round deals them first, none skipped.
+TEST(Ledger, CapcodesGivenBackGoOutFirstInTheNextRound) {
+    TempFolder folder;
+    SqliteLedger ledger(folder.path() + "/ledger.sqlite");
+    CapcodeDealer dealer(ledger, run_of("S", {1000, 7}, {true, false}));
+    dealer.start_round({"a", "b"});
+    const CapcodeDeal a = *dealer.deal("a").deal;
+    const CapcodeDeal b = *dealer.deal("b").deal;
+    dealer.give_back(b);
+    dealer.give_back(a);
+
+    dealer.start_round({"a", "b", "c"});
+    std::vector<CapcodePair> dealt;
+    for (const char* port : {"a", "b", "c"}) {
+        const DealOutcome o = dealer.deal(port);
+        ASSERT_TRUE(o.deal) << port << ": " << o.refusal;
+        dealt.push_back(o.deal->capcodes);
+        dealer.settle(*o.deal, true);
+    }
+    EXPECT_EQ(dealt, (std::vector<CapcodePair>{{1000, 7}, {1001, 7}, {1002, 7}}));
+    EXPECT_EQ(dealer.next(), (CapcodePair{1003, 7}));
+    std::set<std::int32_t> passed;
+    for (const Dealing& d : ledger.dealings("S"))
+        if (d.state == DealingState::Passed) passed.insert(*d.capcodes[0]);
+        else EXPECT_NE(d.state, DealingState::Reserved) << "a capcode given back is no longer held";
+    EXPECT_EQ(passed, (std::set<std::int32_t>{1000, 1001, 1002}));
 }
 
 TEST(Ledger, TheLargestCapcodeIsDealtOnceThenTheSeriesStopsWithTheWindowsWarning) {
@@ -284,6 +343,46 @@ TEST(Ledger, TwoConnectionsOnOneFileNeverDealOneCapcodeTwice) {
         if (d.state == DealingState::Passed) {
             EXPECT_TRUE(passed.insert(*d.capcodes[0]).second) << *d.capcodes[0];
         }
+}
+
+// Two processes, each with its own connection, reserving a few hundred
+// capcodes at once: every reservation is written (the second waits for the
+// first's transaction) and no capcode is dealt twice.
+TEST(Ledger, TwoProcessesReservingAtOnceAreEachWrittenAndDistinct) {
+    TempFolder folder;
+    const std::string path = folder.path() + "/ledger.sqlite";
+    { SqliteLedger seed(path); CapcodeDealer d(seed, run_of("S", {1000, 0}, {true, false})); d.settle(*d.deal("x").deal, true); }
+    constexpr int kEach = 300;
+    pid_t children[2];
+    for (int w = 0; w < 2; ++w) {
+        children[w] = ::fork();
+        if (children[w] != 0) continue;
+        try {
+            SqliteLedger ledger(path);
+            CapcodeDealer dealer(ledger, run_of("S", {1000, 0}, {true, false}, true));
+            for (int i = 0; i < kEach; ++i) {
+                const DealOutcome o = dealer.deal(w == 0 ? "gang" : "write");
+                if (!o.deal) ::_exit(3);
+                dealer.settle(*o.deal, true);
+            }
+        } catch (const LedgerError& error) {
+            std::fprintf(stderr, "%s\n", error.what());
+            ::_exit(2);
+        }
+        ::_exit(0);
+    }
+    for (const pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    }
+    SqliteLedger ledger(path);
+    std::set<std::int32_t> passed;
+    for (const Dealing& d : ledger.dealings("S")) {
+        EXPECT_EQ(d.state, DealingState::Passed);
+        EXPECT_TRUE(passed.insert(*d.capcodes[0]).second) << *d.capcodes[0];
+    }
+    EXPECT_EQ(passed.size(), 1u + 2 * kEach);
 }
 
 // ---- upgrading a records folder ----
@@ -662,6 +761,24 @@ TEST_F(Postgres, TwoStationsAtOnceNeverHoldOneCapcodeTwice) {
         }
     }
     EXPECT_EQ(count, 61);
+}
+
+// The database itself refuses a second pager with a serial the series
+// holds, and the refusal names the pager that holds it.
+TEST_F(Postgres, ASerialTheSeriesHoldsIsRefusedNamingItsHolder) {
+    const std::string url = cluster_->new_database("serials");
+    PostgresLedger ledger(url);
+    CapcodeDealer dealer(ledger, run_of("S", {300, 0}, {true, false}));
+    dealer.settle(*dealer.deal("/dev/ttyUSB0", "SN-1").deal, true);
+    const DealOutcome again = dealer.deal("/dev/ttyUSB1", "SN-1");
+    EXPECT_FALSE(again.deal);
+    EXPECT_FALSE(again.exhausted);
+    EXPECT_EQ(again.refusal, "serial SN-1 is already in series S with capcode 300");
+    const std::vector<Dealing> dealt = ledger.dealings("S");
+    ASSERT_EQ(dealt.size(), 1u) << "the refused pager has no row";
+    EXPECT_EQ(dealt[0].serial, "SN-1");
+    EXPECT_EQ(dealt[0].state, DealingState::Passed);
+    EXPECT_EQ(dealer.deal("/dev/ttyUSB1", "SN-2").deal->capcodes[0], 301);
 }
 
 TEST_F(Postgres, OpeningAnExistingLedgerAgainPrintsNoServerNotices) {

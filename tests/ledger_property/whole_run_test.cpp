@@ -317,6 +317,16 @@ private:
         b.plug_back_at = Clock::now() + plug_back_after;
     }
 
+    // A programmer ended by a signal never gave back its ports' exclusive
+    // use; a USB adapter's driver forgets it at the last close, the boards'
+    // pseudo-terminals are told to (else only root could open them again).
+    void free_ports_of_killed(const Run& run) {
+        for (const std::size_t i : run.boards) {
+            Board& b = boards_[i];
+            if (b.sim && !b.sim->ended()) b.sim->signal(SIGUSR2);
+        }
+    }
+
     // The technician takes the pagers off the boards and attaches new ones.
     void attach_new_pagers(const std::vector<std::size_t>& boards) {
         std::vector<std::pair<std::string, std::size_t>> expected;
@@ -418,7 +428,10 @@ private:
             const auto now = Clock::now();
             for (Run& run : runs) {
                 if (run.process->ended()) {
-                    if (!run.judged) reject_failed_pagers(run, true);
+                    if (!run.judged) {
+                        reject_failed_pagers(run, true);
+                        if (!run.process->exit_code()) free_ports_of_killed(run);
+                    }
                     run.judged = true;
                     continue;
                 }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
 
 #include "link/steady_clock.h"
 #include "lpt_test_host.h"
@@ -79,21 +81,25 @@ TEST(LptCalDelay, WithoutAHighResolutionCounterDelayTakesLoopsPerMsPlusTwoReadin
 }
 
 // The machine's own clocks: a sanity check of the real pause, not a benchmark.
+// A pause never ends early, however loaded the machine; how little it lasts
+// beyond 0.6 ms is the bench's to measure (its LPT delay spread), since a
+// busy machine takes the processor away in the middle of a pause. The upper
+// bound only catches a pause in the wrong unit, a thousand times too long.
 TEST(LptRealTime, DelayLastsALittleOverSixTenthsOfAMillisecond) {
     SteadyCounter counter;
     SteadyClock clock;
     Host host(counter, clock);
     using std::chrono::steady_clock;
     constexpr int kCalls = 200;
-    steady_clock::duration total{};
-    for (int i = 0; i < kCalls; ++i) {
+    std::vector<steady_clock::duration> took(kCalls);
+    for (auto& t : took) {
         const auto start = steady_clock::now();
         host.link.delay();
-        const auto took = steady_clock::now() - start;
-        ASSERT_GT(took, std::chrono::microseconds(600));
-        total += took;
+        t = steady_clock::now() - start;
+        ASSERT_GT(t, std::chrono::microseconds(600));
     }
-    EXPECT_LT(total / kCalls, std::chrono::milliseconds(3));
+    std::nth_element(took.begin(), took.begin() + kCalls / 2, took.end());
+    EXPECT_LT(took[kCalls / 2], std::chrono::milliseconds(100)) << "the median pause";
 }
 
 TEST(LptRealTime, CaltimeFindsAPlausibleLoopCount) {

@@ -8,12 +8,16 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <fstream>
+#include <sstream>
+
 #include "frequency/band_choice.h"
 #include "image/alerts.h"
 #include "image/capcode.h"
 #include "image/default_image.h"
 #include "records/csv.h"
 #include "records/log_file.h"
+#include "records/log_reader.h"
 #include "records/log_record.h"
 
 namespace pagerprog {
@@ -147,6 +151,47 @@ TEST(LogFile, AnIndependentCsvReaderReadsEveryField) {
     EXPECT_EQ(reader.exitCode(), 0) << reader.readAllStandardError().toStdString();
     EXPECT_EQ(reader.readAllStandardOutput().toStdString(),
               "3\n20\na \"quoted\", name.tbl\nVerify Error!\n");
+}
+
+// A crash cut the last line inside a quoted report: the next record is
+// appended after the quote is closed and the line ended, so both this
+// program's reader and Python's csv module read the new record whole.
+TEST(LogFile, ARecordAfterALineTornInsideAQuoteIsReadWhole) {
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("log.csv").toStdString();
+    LogRecord first = make_log_record(kLoggedVerify, "ok", bench_image());
+    ASSERT_TRUE(append_log_record(path, first).ok);
+    const std::string torn = "2026-12-13T09:41:07+01:00,write,Verify Error!,USB,/dev/ttyUSB0,\"half a report";
+    { std::ofstream(path, std::ios::app | std::ios::binary) << torn; }
+    LogRecord next = make_log_record(kLoggedWrite, "Verify Error!", bench_image());
+    next.report = "written | read back:; bytes 0x26 D0 | D1";
+    ASSERT_TRUE(append_log_record(path, next).ok);
+
+    std::ostringstream bytes;
+    bytes << std::ifstream(path, std::ios::binary).rdbuf();
+    EXPECT_NE(bytes.str().find(torn + "\"\r\n" + format_csv_line(log_fields(next)) + "\r\n"), std::string::npos)
+        << bytes.str();
+
+    const LogReading read = read_log_file(path);
+    ASSERT_EQ(read.records.size(), 2u);
+    EXPECT_EQ(read.records[1].operation, "write");
+    EXPECT_EQ(read.records[1].result, "Verify Error!");
+    EXPECT_EQ(read.records[1].report, next.report);
+    ASSERT_EQ(read.skipped.size(), 1u);
+    EXPECT_EQ(read.skipped[0].line, 3);
+
+    const QString python = QStandardPaths::findExecutable("python3");
+    if (python.isEmpty()) GTEST_SKIP() << "python3 is not installed";
+    QProcess reader;
+    reader.start(python, {"-c",
+                          "import csv,sys\n"
+                          "rows=list(csv.reader(open(sys.argv[1],newline=''),strict=True))\n"
+                          "print(len(rows)); print(len(rows[3])); print(rows[3][1]); print(rows[3][-1])",
+                          QString::fromStdString(path)});
+    ASSERT_TRUE(reader.waitForFinished(30000));
+    EXPECT_EQ(reader.exitCode(), 0) << reader.readAllStandardError().toStdString();
+    EXPECT_EQ(reader.readAllStandardOutput().toStdString(), "4\n" + std::to_string(log_columns().size()) +
+                                                                "\nwrite\n" + next.report + "\n");
 }
 
 }  // namespace

@@ -54,6 +54,21 @@ public:
     std::deque<bool> answers;
 };
 
+// A sound output that keeps what it is given to play: the window's tests
+// never reach the machine's sound card (nor its sound library).
+class RecordingSound final : public SoundOutput {
+public:
+    std::optional<std::string> unavailable() const override { return why_not; }
+    std::optional<std::string> play(std::vector<std::int16_t> samples, int sample_rate) override {
+        played.push_back(std::move(samples));
+        rate = sample_rate;
+        return why_not;
+    }
+    std::optional<std::string> why_not;
+    std::vector<std::vector<std::int16_t>> played;
+    int rate = 0;
+};
+
 // Each dialog hands out the next scripted answer (nothing = Cancel) and
 // remembers the folder it was started in.
 class ScriptedDialogs final : public FileDialogs {
@@ -84,6 +99,7 @@ protected:
     // Loads and shows a window whose program folder is `app_dir`.
     void start(LinkKind kind = LinkKind::Usb) {
         form = std::make_unique<Form1>(kind, &sink, &dialogs);
+        form->set_sound_output(&sound);
         form->model().hooks().run_programming_window = [this](PendingOp op) { programming_runs.push_back(op); };
         form->load(app_path());
         form->show();
@@ -173,6 +189,7 @@ protected:
     QTemporaryDir app_dir;
     RecordingSink sink;
     ScriptedDialogs dialogs;
+    RecordingSound sound;
     std::vector<PendingOp> programming_runs;
     std::unique_ptr<Form1> form;
 };

@@ -25,19 +25,6 @@
 namespace pagerprog::test {
 namespace {
 
-class RecordingSound final : public SoundOutput {
-public:
-    std::optional<std::string> unavailable() const override { return why_not; }
-    std::optional<std::string> play(std::vector<std::int16_t> samples, int sample_rate) override {
-        played.push_back(std::move(samples));
-        rate = sample_rate;
-        return why_not;
-    }
-    std::optional<std::string> why_not;
-    std::vector<std::vector<std::int16_t>> played;
-    int rate = 0;
-};
-
 // The default image (capcode 1 = 1234567 enabled, 1200 bit/s) with capcode 3
 // = 8 enabled too and the polarity "Invert".
 PagerImage bench_image() {
@@ -323,16 +310,19 @@ TEST_F(TestMenu, OpensTheDialogOnTheWindowsImageAfterTheEntryBeingTyped) {
     type_into("txtAddr(1)", "8");  // still being typed when the menu is chosen
     QStringList boxes;
     QString message;
+    bool can_play = false;
     QTimer::singleShot(0, [&] {
         auto* dialog = qobject_cast<TestPageDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
         for (QCheckBox* box : dialog->findChildren<QCheckBox*>()) boxes << box->text();
         message = dialog->findChild<QLineEdit*>("txtMessage")->text();
+        can_play = dialog->findChild<QPushButton*>("cmdPlay")->isEnabled();
         QTest::keyClick(dialog, Qt::Key_Escape);
     });
     entry->trigger();
     EXPECT_EQ(boxes, (QStringList{"1st Capcode 1234567", "2nd Capcode 0000008"}));
     EXPECT_EQ(message, "1234567");
+    EXPECT_TRUE(can_play) << "the dialog plays on the window's sound output, not the machine's";
     EXPECT_EQ(capcode_value(image(), 1), 8);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }

@@ -51,6 +51,8 @@ void print_usage(std::ostream& out) {
            "  --frame-log FILE    append a line to FILE for the board's start, for every write it\n"
            "                      stores in the pager (the capcodes it now holds) and for every new\n"
            "                      pager attached (signal SIGUSR1 attaches one: the memory starts over)\n"
+           "  signal SIGUSR2      the programmer that had the port open was killed: its exclusive\n"
+           "                      use of the port ends, as a USB adapter's does at its last close\n"
            "  --fault NAME        misbehave:";
     for (const std::string_view name : pagerprog::usb_board_fault_names())
         out << ' ' << name;
@@ -106,13 +108,16 @@ bool parse_arguments(int argc, char** argv, Arguments& args) {
 }
 
 // Runs until a stop signal comes, or until a hang-up fault has pulled the
-// plug; a new-pager signal attaches a new pager meanwhile.
+// plug; a new-pager signal attaches a new pager meanwhile, and the signal
+// that a programmer was killed frees the port it held.
 void serve_until_stopped(pagerprog::UsbBoardSim& board, const sigset_t& handled_signals) {
     const timespec check_interval{0, 200'000'000};
     while (!board.hung_up()) {
         const int signal = sigtimedwait(&handled_signals, nullptr, &check_interval);
         if (signal == SIGUSR1)
             board.attach_new_pager();
+        else if (signal == SIGUSR2)
+            board.forget_exclusive_use();
         else if (signal >= 0)
             return;
     }
@@ -144,13 +149,14 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    // Block the stop and new-pager signals before the board's thread starts,
+    // Block the stop, new-pager and killed-programmer signals before the board's thread starts,
     // so only the wait below receives them.
     sigset_t handled_signals;
     sigemptyset(&handled_signals);
     sigaddset(&handled_signals, SIGINT);
     sigaddset(&handled_signals, SIGTERM);
     sigaddset(&handled_signals, SIGUSR1);
+    sigaddset(&handled_signals, SIGUSR2);
     pthread_sigmask(SIG_BLOCK, &handled_signals, nullptr);
 
     try {

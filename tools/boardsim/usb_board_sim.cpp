@@ -194,6 +194,13 @@ void UsbBoardSim::hang_up() {
     close_device();
 }
 
+void UsbBoardSim::forget_exclusive_use() {
+    const std::lock_guard lock(mutex_);
+    // Only a pseudo-terminal's own end is held; a device's other end is not ours.
+    if (!hung_up_ && held_fd_ >= 0)
+        ::ioctl(held_fd_, TIOCNXCL);
+}
+
 void UsbBoardSim::close_device() {
     const std::lock_guard lock(mutex_);
     if (hung_up_)

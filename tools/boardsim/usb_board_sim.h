@@ -82,6 +82,12 @@ public:
     bool quiet() const;
     // Pulls the plug: the device closes and a pseudo-terminal disappears.
     void hang_up();
+    // The programmer that opened the board was killed: its exclusive use
+    // (TIOCEXCL, which the serial port takes on opening) ends. A USB adapter's
+    // driver forgets it at the last close; a pseudo-terminal keeps it while
+    // this board holds the other end, and would refuse every later opener
+    // but root with "busy".
+    void forget_exclusive_use();
     bool hung_up() const { return hung_up_; }
 
 private:
