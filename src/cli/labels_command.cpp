@@ -78,7 +78,7 @@ ExitStatus run_labels(const LabelsCommand& given, Console& console) {
     }
     std::vector<Dealing> pagers;
     try {
-        pagers = labels::pagers_to_label(open_records_ledger(command.records.folder)->dealings(""), command.filter);
+        pagers = labels::pagers_to_label(open_records_ledger(command.records.folder, console)->dealings(""), command.filter);
     } catch (const LedgerError& error) {
         console.complaint(error.what());
         return ExitStatus::Failed;
@@ -112,7 +112,7 @@ ExitStatus run_labels(const LabelsCommand& given, Console& console) {
 ExitStatus run_handover(const HandoverCommand& command, Console& console) {
     std::vector<Dealing> dealings;
     try {
-        dealings = open_records_ledger(command.records.folder)->dealings(command.series);
+        dealings = open_records_ledger(command.records.folder, console)->dealings(command.series);
     } catch (const LedgerError& error) {
         console.complaint(error.what());
         return ExitStatus::Failed;
