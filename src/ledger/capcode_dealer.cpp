@@ -117,10 +117,13 @@ std::string pager_named(const Dealing& d) {
 }
 
 std::string channel_text(const Channel& channel) {
-    const std::int64_t mhz = channel.frequency_hz / 1000000;
-    std::string fraction = std::to_string(channel.frequency_hz % 1000000);
+    // A frequency is what the synthesizer words give, below zero too for
+    // words no band can make.
+    const std::int64_t hz = channel.frequency_hz < 0 ? -channel.frequency_hz : channel.frequency_hz;
+    const std::int64_t mhz = hz / 1000000;
+    std::string fraction = std::to_string(hz % 1000000);
     fraction.insert(0, 6 - std::min<std::size_t>(6, fraction.size()), '0');
-    return std::to_string(mhz) + "." + fraction + " MHz, " + std::to_string(channel.baud) + " baud";
+    return (channel.frequency_hz < 0 ? "-" : "") + std::to_string(mhz) + "." + fraction + " MHz, " + std::to_string(channel.baud) + " baud";
 }
 
 std::string held_text(std::int32_t capcode, const Channel& channel, const Dealing& holder) {

@@ -51,7 +51,9 @@ Dealing dealing_of(const Row& row) {
     const std::int32_t enabled = row.capcode(15).value_or(0);
     for (std::size_t k = 0; k < 4; ++k)
         d.addresses[k] = {row.capcode(11 + static_cast<int>(k)).value_or(0), ((enabled >> k) & 1) != 0};
-    if (const auto hz = row.capcode(16); hz && *hz > 0) d.channel = Channel{*hz, row.capcode(17).value_or(0)};
+    // NULL for a pager kept before channels were; the frequency is read whole
+    // (Hz do not fit a capcode's width).
+    if (row.capcode(16)) d.channel = Channel{row.id(16), static_cast<int>(row.id(17))};
     d.holder = row.text(18);
     d.kind = kind_of_word(row.text(19)).value_or(DealingKind::Series);
     return d;

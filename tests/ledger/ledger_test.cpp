@@ -478,7 +478,7 @@ TEST(LedgerRefuses, ALaterOrUnreadableVersionBeforeWritingAnything) {
         const char* version;
         const char* said;
     } cases[] = {
-        {"2", "written by a later version of the program (ledger version 2): it is left as it is"},
+        {"3", "written by a later version of the program (ledger version 3): it is left as it is"},
         {"v2", "its version \"v2\" is not a number: it was not written by this program"},
         {"", "its version \"\" is not a number: it was not written by this program"},
         {"1.5", "its version \"1.5\" is not a number: it was not written by this program"},
@@ -882,7 +882,7 @@ TEST_F(Postgres, ARestartedServerIsReconnectedToAndQueuedSettlementsAreWritten) 
 // A ledger of a later program, or with a version that is no number, is
 // refused before anything is made in its database.
 TEST_F(Postgres, ALaterOrUnreadableVersionIsRefusedBeforeAnythingIsMade) {
-    for (const char* version : {"2", "v2"}) {
+    for (const char* version : {"3", "v3"}) {
         SCOPED_TRACE(version);
         const std::string name = std::string("version_") + (version[0] == 'v' ? "text" : "later");
         const std::string url = cluster_->new_database(name);
@@ -892,8 +892,8 @@ TEST_F(Postgres, ALaterOrUnreadableVersionIsRefusedBeforeAnythingIsMade) {
             PostgresLedger ledger(url);
             ADD_FAILURE() << "opened";
         } catch (const LedgerError& e) {
-            EXPECT_NE(std::string(e.what()).find(version[0] == 'v' ? "its version \"v2\" is not a number"
-                                                                   : "written by a later version of the program (ledger version 2)"),
+            EXPECT_NE(std::string(e.what()).find(version[0] == 'v' ? "its version \"v3\" is not a number"
+                                                                   : "written by a later version of the program (ledger version 3)"),
                       std::string::npos) << e.what();
         }
         // What the database holds: still the one table, nothing added.
