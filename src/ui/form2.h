@@ -66,7 +66,7 @@ public:
     OverfullProgressBar* PB1;
     QPushButton* cmdWrite;
     QPushButton* cmdExit;
-    // Beside the described controls: a batch may read each pager's serial
+    // Beside the window's own controls: a batch may read each pager's serial
     // number from a barcode scanner, which types it and presses Enter.
     QCheckBox* chkScanSerial;
     QLineEdit* txtSerial;

@@ -1,7 +1,7 @@
 #pragma once
-// The order of the main window's menus: the described ones first, the
+// The order of the main window's menus: the program's own ones first, the
 // window's own additions after them, and Help always last, so that a
-// technician who knows the described menus finds them where they were.
+// technician who knows the usual menus finds them where they were.
 
 class QMenu;
 class QMenuBar;

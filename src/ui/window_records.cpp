@@ -58,7 +58,7 @@ void WindowRecords::attach(BoardLinkSequences& link, ProgrammingFlow& flow, std:
     flow.set_observer(series_.get());
 }
 
-// Beside the described menus, before Help.
+// After the program's own menus, before Help.
 void WindowRecords::add_menu() {
     QMenuBar* bar = form1_.menuBar();
     menu_ = new QMenu(QString::fromLatin1(kRecordsMenu), bar);

@@ -1,7 +1,7 @@
 #pragma once
 // The main window's records: the same production log, backups and verify
 // reports as the command line, and the window's own "Records" menu beside
-// the described ones: "Continue Last Series", "Open Records Folder" and the
+// the usual ones: "Continue Last Series", "Open Records Folder" and the
 // checkable "Back Up Before Writing".
 
 #include <QObject>

@@ -86,7 +86,7 @@ public:
     std::vector<std::string> port_names() override { return {}; }
 };
 
-// What the description's rule accepts: a whole-image reply whose checksum
+// What the verify rule accepts: a whole-image reply whose checksum
 // holds and whose data bytes are the image.
 bool matches(const std::vector<std::uint8_t>& reply, const PagerImage& image) {
     constexpr std::size_t kReply = kImageSize + 15;

@@ -1,4 +1,4 @@
-// Values written out as the description gives them, so that a test fails
+// Values written out as literal bytes, so that a test fails
 // when the product's tables change: the 76 bytes of the default image, and
 // the lock code's places 11 to 15, which are neither digits nor the empty
 // place 10.
@@ -11,7 +11,7 @@
 namespace pagerprog {
 namespace {
 
-TEST(DefaultImage, HoldsTheDescribedBytes) {
+TEST(DefaultImage, HoldsItsLiteralBytes) {
     const PagerImage::Bytes expected{
         0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x92, 0xD6, 0x87, 0x00, 0x12, 0xD6, 0x87, 0x00,  // 0x00
         0x12, 0xD6, 0x87, 0x00, 0x12, 0xD6, 0x87, 0x00, 0xAA, 0xAA, 0xAA, 0xAA, 0x0E, 0x00, 0x00, 0xFC,  // 0x10

@@ -1,4 +1,4 @@
-// The cable's lines read as the description gives them, with literal
+// The cable's lines read as literal line values, with literal
 // register values and addresses only: DIN is status bit 3 at base + 1, and
 // 0 there means active. Nothing of the product's own line constants is used,
 // so a test here fails when they move.

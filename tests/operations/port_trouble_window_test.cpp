@@ -1,4 +1,4 @@
-// A port that cannot be opened, as the window tells it: the described warning
+// A port that cannot be opened, as the window tells it: the warning
 // at start-up, then once why, and the reason in the status line's tool tip.
 #include "ui/programmer.h"
 #include "ui/form1_fixture.h"

@@ -297,7 +297,7 @@ TEST_F(WindowRecordsTest, OpenRecordsFolderMakesItAndShowsIt) {
     EXPECT_TRUE(QFileInfo(records_folder).isDir());
 }
 
-TEST_F(WindowRecordsTest, TheAddedMenusStandAfterTheDescribedOnesAndBeforeHelp) {
+TEST_F(WindowRecordsTest, TheAddedMenusStandAfterTheProgramsOwnAndBeforeHelp) {
     QStringList titles;
     for (QAction* action : form->menuBar()->actions()) titles << action->text();
     EXPECT_EQ(titles, (QStringList{"File", "Pager", "Records", "Test", "Help"}));

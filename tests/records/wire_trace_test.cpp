@@ -155,7 +155,7 @@ TEST(LptTrace, AWholeImageWriteLineByLine) {
     }
     EXPECT_EQ(lines[81].bytes, hex({static_cast<std::uint8_t>(sum % 256)}));
     EXPECT_TRUE(lines[82].meaning.starts_with("ready wait")) << lines[82].meaning;
-    // Byte 0x5A, as the description spells it out: 0 1 0 1 1 0 1 0.
+    // Byte 0x5A, bit by bit: 0 1 0 1 1 0 1 0.
     EXPECT_EQ(hex(testing::byte_values(0x5A)), "FF FE FD FC FF FE FD FC FD FC FF FE FD FC FF FE");
 
     // Together the lines hold every write the board saw, in order.

@@ -24,7 +24,7 @@ void PrintTo(const Stored& s, std::ostream* os) { *os << s.name; }
 
 class LiteralBytes : public Form1Test, public ::testing::WithParamInterface<Stored> {};
 
-TEST_P(LiteralBytes, AnEntryStoresTheDescribedBytes) {
+TEST_P(LiteralBytes, AnEntryStoresItsLiteralBytes) {
     start();
     const Stored& s = GetParam();
     if (s.box != nullptr) {
