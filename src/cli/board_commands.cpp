@@ -1,6 +1,8 @@
 #include "cli/commands.h"
 #include "cli/records_commands.h"
 #include "cli/table_file_fit.h"
+#include "files/write_place.h"
+#include "ledger/pager_channel.h"
 #include "files/safe_save.h"
 #include "link/lpt/hires_counter.h"
 #include "link/qt_event_pump.h"
@@ -99,6 +101,18 @@ std::optional<std::string> save_read_image(const std::string& path, const PagerI
     return path + ": " + saved.error;
 }
 
+// The pager a write without a series puts into the ledger: the table file's
+// capcodes, every one its own, on the channel the image gives.
+Dealing single_pager(const BoardCommand& command, const PagerImage& image, const Form1Model& window) {
+    Dealing pager;
+    pager.table_file = name_of(command.file);
+    pager.series = series_name({command.series}, pager.table_file);
+    pager.kind = DealingKind::Single;
+    pager.addresses = addresses_of(image);
+    pager.channel = channel_of(image, SynthSettings{window.band(), window.channel_khz(), window.pll_mutl(), {}});
+    return pager;
+}
+
 }  // namespace
 
 BoardMaker system_board(std::optional<std::string> port, std::string trace) {
@@ -152,6 +166,13 @@ ExitStatus run_board_command(PendingOp op, const BoardCommand& command, const Bo
         if (!series) return refused;
         if (count == 0) count = static_cast<int>(series->dealer().listed_left());
     }
+    std::unique_ptr<SingleWriteLedger> single;
+    if (op == PendingOp::Write && !series) {
+        ExitStatus refused = ExitStatus::Success;
+        single = SingleWriteLedger::open(command.records.folder, single_pager(command, main.working_image(), window.model()),
+                                         command.replace, console, refused);
+        if (!single) return refused;
+    }
     const std::unique_ptr<Board> board = make_board(main.working_image(), recording, progress);
     if (!board->find_at_start()) return ExitStatus::Failed;
     ProgrammingSession session(main, *board, messages, console);
@@ -159,6 +180,7 @@ ExitStatus run_board_command(PendingOp op, const BoardCommand& command, const Bo
                                        recorded_place(*board, command.file, window.model()));
     session.set_observer(&operation_records);
     session.set_series(series.get());
+    session.set_single(single.get());
     switch (op) {
         case PendingOp::Read: {
             operation_records.hold_read_record();

@@ -93,9 +93,16 @@ ExitStatus ProgrammingSession::write(int count) {
             deal = deal_pager(written + 1, count, last, stop_series);
             if (stop_series) break;
             if (!deal) continue;
+        } else if (single_) {
+            deal = single_->reserve(board_.port(), console_);
+            if (!deal) {
+                last = ExitStatus::Refused;
+                break;
+            }
         }
         last = write_pager(written + 1, count);
-        if (deal) settle_pager(*deal, last == ExitStatus::Success);
+        if (deal && series_) settle_pager(*deal, last == ExitStatus::Success);
+        if (deal && single_) single_->settle(*deal, last == ExitStatus::Success, console_);
         if (last == ExitStatus::Success) ++written;
     }
     if (count > 1) console_.result(std::to_string(written) + " of " + std::to_string(count) + " pagers written.");

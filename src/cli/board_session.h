@@ -126,6 +126,7 @@ public:
     void set_observer(OperationObserver* observer) { flow_.set_observer(observer); }
     // The series the pagers' capcodes are dealt from; null when none rises.
     void set_series(SeriesLedger* series) { series_ = series; }
+    void set_single(SingleWriteLedger* single) { single_ = single; }
 
 private:
     ExitStatus write_pager(int number, int count);
@@ -151,6 +152,7 @@ private:
     std::array<bool, 2> labels_{};
     bool waiting_for_write_ = false;
     SeriesLedger* series_ = nullptr;
+    SingleWriteLedger* single_ = nullptr;
 };
 
 }  // namespace pagerprog::cli

@@ -290,7 +290,10 @@ const std::vector<Command>& commands() {
                         {"continue", "Start from the capcodes after the highest the series has dealt, as the capcode "
                                      "ledger has it (capcodes that failed and were never written since go first).",
                          nullptr},
-                        kSeries, kScan, kSeriesForce, kPlan}),
+                        kSeries, kScan, kSeriesForce, kPlan,
+                        {"replace", "Write capcodes another pager on the channel holds all the same, into a pager "
+                                    "that replaces that one (lost or broken): the ledger marks it superseded.",
+                         nullptr}}),
          [](const Arguments& a, Console& c) {
              BoardCommand command{text(a.files[0])};
              if (a.parser.isSet("count")) command.count = positive_count(a.parser.value("count"), "--count takes a whole number of pagers, 1 or more");
@@ -300,6 +303,7 @@ const std::vector<Command>& commands() {
              command.force = a.parser.isSet("force");
              command.scan = a.parser.isSet("scan");
              command.plan = text(a.parser.value("plan"));
+             command.replace = a.parser.isSet("replace");
              if (!command.plan.empty() && !a.parser.isSet("count")) command.count = 0;
              return on_table_file(a, c, [&] { return run_board(PendingOp::Write, a, command, c); });
          }},

@@ -31,6 +31,7 @@ struct BoardCommand {
     bool force = false;            // write, verify: a file of any size is taken; write: capcodes
                                    // the series has dealt before are dealt again
     bool scan = false;             // write: read each pager's serial number before its write
+    bool replace = false;          // write: a pager that replaces one holding its capcodes
     std::string plan{};            // write: a customer's list of capcodes; count 0: the whole list
 };
 

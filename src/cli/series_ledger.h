@@ -57,6 +57,28 @@ private:
     bool scan_;
 };
 
+// The ledger of a write that raises no capcode: each pager holds every
+// enabled capcode of the table file as its own on its channel, so a second
+// pager with one of them is refused, unless it replaces the first.
+class SingleWriteLedger {
+public:
+    // Nothing (and `status` set, why said) when the ledger cannot be had.
+    static std::unique_ptr<SingleWriteLedger> open(const std::string& records, Dealing pager, bool replace,
+                                                   Console& console, ExitStatus& status);
+    // Reserves the pager at `port`; nothing, why said, when another pager
+    // on the channel holds one of its capcodes.
+    std::optional<CapcodeDeal> reserve(const std::string& port, Console& console);
+    void settle(const CapcodeDeal& deal, bool passed, Console& console);
+
+private:
+    SingleWriteLedger(std::unique_ptr<CapcodeLedger> ledger, Dealing pager, bool replace)
+        : ledger_(std::move(ledger)), pager_(std::move(pager)), replace_(replace) {}
+
+    std::unique_ptr<CapcodeLedger> ledger_;
+    Dealing pager_;
+    bool replace_;
+};
+
 // The ledger of `records` (the --records value's bytes, else the
 // environment's, else the records folder), what its opening waits for told
 // on `console`; throws LedgerError.

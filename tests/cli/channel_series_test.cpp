@@ -66,6 +66,27 @@ TEST_F(ChannelSeries, ContinuingWithTheOtherCapcodeRisingWritesNothingMore) {
               (std::vector<std::pair<std::int32_t, std::int32_t>>{{1000, 1234567}, {1001, 1234567}}));
 }
 
+TEST_F(ChannelSeries, ASingleWriteHoldsItsCapcodesUntilAReplacementSupersedesIt) {
+    ASSERT_EQ(run_program(write("bench.tbl", 1234, 5000, {})).status, 0);
+    const ProgramRun series = run_program(write("bench.tbl", 1234, 5000, {"--count", "2", "--auto-increase", "1"}), "\n");
+    EXPECT_EQ(series.status, 1) << series.err;
+    const ProgramRun again = run_program(write("bench.tbl", 1234, 5000, {}));
+    EXPECT_EQ(again.status, 1) << again.err;
+    EXPECT_NE(again.err.find("capcode 1234 is held on "), std::string::npos) << again.err;
+    EXPECT_NE(again.err.find("add --replace"), std::string::npos) << again.err;
+    EXPECT_EQ(images_written(*board).size(), 1u) << "refused writes never reach the board";
+
+    const ProgramRun replacing = run_program(write("bench.tbl", 1234, 5000, {"--replace"}));
+    ASSERT_EQ(replacing.status, 0) << replacing.err;
+    EXPECT_NE(replacing.err.find("is marked superseded: this pager replaces it"), std::string::npos) << replacing.err;
+    EXPECT_EQ(images_written(*board).size(), 2u);
+    const ProgramRun history = run_program({"ledger", "--csv"});
+    ASSERT_EQ(history.status, 0) << history.err;
+    EXPECT_NE(history.out.find("1234,1,5000,1,"), std::string::npos) << history.out;
+    EXPECT_NE(history.out.find(",superseded,bench.tbl,"), std::string::npos) << history.out;
+    EXPECT_NE(history.out.find(",passed,bench.tbl,"), std::string::npos) << history.out;
+}
+
 TEST_F(ChannelSeries, ACustomersListIsWrittenInItsOrderAndRefusedWhereItRepeats) {
     const QString list = files.write("order.csv", "capcode1,capcode2,holder\r\n3000,,Ward 3\r\n2990,7000,\"Smith, J.\"\r\n");
     const ProgramRun run = run_program(write("bench.tbl", 1, 2, {"--plan", list, "--series", "order"}), "\n");
