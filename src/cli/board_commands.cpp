@@ -1,9 +1,9 @@
 #include "cli/commands.h"
 #include "cli/records_commands.h"
 #include "cli/table_file_fit.h"
+#include "files/safe_save.h"
 #include "files/write_place.h"
 #include "ledger/pager_channel.h"
-#include "files/safe_save.h"
 #include "link/lpt/hires_counter.h"
 #include "link/qt_event_pump.h"
 #include "link/steady_clock.h"
@@ -101,15 +101,17 @@ std::optional<std::string> save_read_image(const std::string& path, const PagerI
     return path + ": " + saved.error;
 }
 
-// The pager a write without a series puts into the ledger: the table file's
-// capcodes, every one its own, on the channel the image gives.
+// The pager a write without rising capcodes puts into the ledger, under the
+// series name given, else the table file's. The pagers of one run of more
+// than one all hold the same capcodes: a group by design, so they are a
+// series whose capcodes do not rise, shared by its pagers alone.
 Dealing single_pager(const BoardCommand& command, const PagerImage& image, const Form1Model& window) {
-    Dealing pager;
-    pager.table_file = name_of(command.file);
-    pager.series = series_name({command.series}, pager.table_file);
-    pager.kind = DealingKind::Single;
-    pager.addresses = addresses_of(image);
-    pager.channel = channel_of(image, SynthSettings{window.band(), window.channel_khz(), window.pll_mutl(), {}});
+    Dealing pager = single_write_pager(name_of(command.file), image,
+                                       SynthSettings{window.band(), window.channel_khz(), window.pll_mutl(), {}}, {});
+    SeriesOptions options;
+    options.name = command.series;
+    pager.series = series_name(options, pager.table_file);
+    if (command.count > 1) pager.kind = DealingKind::Series;
     return pager;
 }
 

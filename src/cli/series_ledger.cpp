@@ -77,7 +77,6 @@ std::optional<std::string> SeriesLedger::scan_serial(const std::string& which, C
 std::unique_ptr<SingleWriteLedger> SingleWriteLedger::open(const std::string& records, Dealing pager, bool replace,
                                                            Console& console, ExitStatus& status) {
     try {
-        pager.station = station_name();
         return std::unique_ptr<SingleWriteLedger>(
             new SingleWriteLedger(open_records_ledger(records, console), std::move(pager), replace));
     } catch (const LedgerError& error) {
@@ -95,11 +94,9 @@ std::optional<CapcodeDeal> SingleWriteLedger::reserve(const std::string& port, C
         for (const Dealing& earlier : r.superseded)
             console.trouble(pager_named(earlier) + " is marked superseded: this pager replaces it");
         if (r.reserved) return CapcodeDeal{port, {pager.addresses[0].capcode, pager.addresses[1].capcode}, r.id, {}, r.superseded};
-        console.complaint((r.holder && r.capcode_on_air
-                               ? held_text(*r.capcode_on_air, pager.channel.value_or(Channel{}), *r.holder)
-                               : std::string("the capcodes of this pager are held by another")) +
-                          ": add --replace to write it all the same into a pager that replaces that one (the ledger "
-                          "then marks it superseded)");
+        console.complaint(single_write_refusal(r, pager) +
+                          ": add --replace to write it all the same into a pager that replaces that one, or is "
+                          "that one written again (the ledger then marks the earlier entry superseded)");
     } catch (const LedgerError& error) {
         console.complaint(error.what());
     }

@@ -29,7 +29,8 @@ std::string listed(const std::vector<std::int32_t>& numbers) {
 }  // namespace
 
 std::int32_t named_capcode(const Dealing& dealing) {
-    return dealing.capcodes[0] ? *dealing.capcodes[0] : dealing.capcodes[1].value_or(0);
+    // A pager whose capcodes do not rise is named by its 1st capcode.
+    return dealing.capcodes[0] ? *dealing.capcodes[0] : dealing.capcodes[1].value_or(dealing.addresses[0].capcode);
 }
 
 std::optional<std::string> unsettled_notice(const std::string& series, const std::vector<Dealing>& dealings) {

@@ -7,6 +7,7 @@
 
 #include "files/descriptor.h"
 #include "files/file_kind.h"
+#include "ledger/capcode_dealer.h"
 
 #include "ledger/postgres_ledger.h"
 #include "records/records_location.h"
@@ -124,7 +125,8 @@ std::vector<SeriesSummary> summarize(const std::vector<Dealing>& dealings) {
 
 bool settle_by_hand(CapcodeLedger& ledger, const std::string& series, std::int32_t capcode, DealingState state) {
     for (const Dealing& d : ledger.dealings(series))
-        if (d.state == DealingState::Reserved && (d.capcodes[0] == capcode || d.capcodes[1] == capcode))
+        if (d.state == DealingState::Reserved &&
+            (d.capcodes[0] == capcode || d.capcodes[1] == capcode || named_capcode(d) == capcode))
             return ledger.settle(d.id, state);
     return false;
 }

@@ -5,6 +5,7 @@
 
 #include "frequency/read_back.h"
 #include "image/capcode.h"
+#include "ledger/capcode_dealer.h"
 #include "paging/test_page.h"
 
 namespace pagerprog {
@@ -22,6 +23,26 @@ PagerAddresses addresses_of(const PagerImage& image) {
     for (int k = 0; k < 4; ++k)
         addresses[static_cast<std::size_t>(k)] = {capcode_value(image, k), (image[capcode_base(k)] & 0x80) != 0};
     return addresses;
+}
+
+Dealing single_write_pager(const std::string& table_file, const PagerImage& image, const SynthSettings& synth,
+                           const std::string& port) {
+    Dealing pager;
+    pager.table_file = table_file;
+    pager.series = table_file;
+    pager.kind = DealingKind::Single;
+    pager.addresses = addresses_of(image);
+    pager.channel = channel_of(image, synth);
+    pager.station = station_name();
+    pager.port = port;
+    return pager;
+}
+
+std::string single_write_refusal(const Reservation& refused, const Dealing& pager) {
+    if (refused.holder && refused.capcode_on_air)
+        return held_text(*refused.capcode_on_air, pager.channel.value_or(Channel{}), *refused.holder);
+    if (refused.holder) return "the pager's serial is held by " + pager_named(*refused.holder);
+    return "the ledger holds the capcodes of this pager for another";
 }
 
 }  // namespace pagerprog

@@ -7,9 +7,19 @@
 #include "image/pager_image.h"
 #include "ledger/capcode_ledger.h"
 
+#include <string>
+
 namespace pagerprog {
 
 Channel channel_of(const PagerImage& image, const SynthSettings& synth);
 PagerAddresses addresses_of(const PagerImage& image);
+
+// The pager a write without a series puts into the ledger: every enabled
+// capcode of its image its own, on the channel the image gives.
+Dealing single_write_pager(const std::string& table_file, const PagerImage& image, const SynthSettings& synth,
+                           const std::string& port);
+// Why the ledger refused a single write's reservation: the pager that holds
+// one of its capcodes on the channel, or the one with its serial.
+std::string single_write_refusal(const Reservation& refused, const Dealing& pager);
 
 }  // namespace pagerprog

@@ -14,6 +14,9 @@ public:
     // Asked before a pager of a series is written: false keeps the board
     // untouched (the observer has said why), for a capcode that may not be dealt.
     virtual bool series_pager_may_start() { return true; }
+    // Asked before a pager is written on its own, no capcode rising: false
+    // keeps the board untouched (the observer has said why).
+    virtual bool single_pager_may_start() { return true; }
     virtual void operation_starting(PendingOp op) = 0;
     // `in_series`: a pager written with rising capcodes, heard of before the
     // capcodes rise.

@@ -54,6 +54,10 @@ void ProgrammingFlow::run_write() {
         window_.set_buttons_visible(true);
         return;
     }
+    if (observer_ && !observer_->single_pager_may_start()) {
+        window_.close_window();
+        return;
+    }
     {
         BusyScope busy(busy_);
         starting(PendingOp::Write);

@@ -18,6 +18,9 @@ namespace pagerprog {
 namespace {
 constexpr std::array<const char*, 2> kAutoIncreaseBoxes = {"optAuto1", "optAuto2"};
 constexpr const char* kScanSerialFirst = "Scan the pager's serial number, then Write.";
+constexpr const char* kReplaceQuestion =
+    ".\n\nWrite it all the same into a pager that replaces that one (lost or broken), or is that one written "
+    "again? The ledger then marks the earlier entry superseded.";
 }  // namespace
 
 WindowSeries::WindowSeries(Form1Model& model, MessageSink& messages, OperationObserver& records,
@@ -35,16 +38,23 @@ WindowSeries::~WindowSeries() = default;
 
 SeriesRun WindowSeries::run_in_window() const {
     SeriesRun run;
-    run.table_file = QFileInfo(QString::fromStdString(model_.table_path())).fileName().toStdString();
+    run.table_file = table_file_name();
     run.series = run.table_file;
     run.station = station_name();
     run.first = {capcode_value(model_.working_image(), 0), capcode_value(model_.working_image(), 1)};
     run.rising = {model_.auto_increase(0), model_.auto_increase(1)};
     run.addresses = addresses_of(model_.working_image());
-    run.channel = channel_of(model_.working_image(),
-                             SynthSettings{model_.band(), model_.channel_khz(), model_.pll_mutl(), {}});
+    run.channel = channel_of(model_.working_image(), synth_in_window());
     run.continue_series = continuing_;
     return run;
+}
+
+std::string WindowSeries::table_file_name() const {
+    return QFileInfo(QString::fromStdString(model_.table_path())).fileName().toStdString();
+}
+
+SynthSettings WindowSeries::synth_in_window() const {
+    return SynthSettings{model_.band(), model_.channel_khz(), model_.pll_mutl(), {}};
 }
 
 void WindowSeries::forget_series() {
@@ -118,8 +128,43 @@ bool WindowSeries::series_pager_may_start() {
     }
 }
 
+bool WindowSeries::single_pager_may_start() {
+    const Dealing pager = single_write_pager(table_file_name(), model_.working_image(), synth_in_window(), port_());
+    try {
+        single_ledger_ = open_records_ledger(records_option_);
+        Reservation reservation = single_ledger_->reserve(pager, false);
+        if (!reservation.reserved && reservation.capcode_on_air &&
+            messages_.ask_yes_no(single_write_refusal(reservation, pager) + kReplaceQuestion))
+            reservation = single_ledger_->reserve(pager, true);
+        if (!reservation.reserved) {
+            if (!reservation.capcode_on_air)
+                messages_.message(single_write_refusal(reservation, pager), MessageSink::Icon::Warning);
+            single_ledger_.reset();
+            return false;
+        }
+        single_writing_ = reservation.id;
+        return true;
+    } catch (const LedgerError& error) {
+        messages_.message(error.what(), MessageSink::Icon::Warning);
+        single_ledger_.reset();
+        return false;
+    }
+}
+
+void WindowSeries::settle_single_write(bool passed) {
+    const std::int64_t id = *single_writing_;
+    single_writing_.reset();
+    try {
+        single_ledger_->settle(id, passed ? DealingState::Passed : DealingState::Failed);
+    } catch (const LedgerError& error) {
+        messages_.message(error.what(), MessageSink::Icon::Warning);
+    }
+    single_ledger_.reset();
+}
+
 void WindowSeries::operation_ended(PendingOp op, bool in_series) {
     records_.operation_ended(op, in_series);
+    if (op == PendingOp::Write && !in_series && single_writing_) settle_single_write(link_.op_failed() == 0);
     if (!in_series || !writing_ || !dealer_) return;
     const CapcodeDeal deal = *writing_;
     writing_.reset();

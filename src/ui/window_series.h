@@ -1,8 +1,10 @@
 #pragma once
-// The window's batch mode deals its capcodes through the capcode ledger, as
-// the command line's series and gangs do: before each pager the next
-// capcodes are reserved and put into the capcode boxes, after its verify the
-// reservation is settled. The production log keeps being written by the
+// The window's writes go through the capcode ledger, as the command line's
+// do. The batch mode deals its capcodes as series and gangs do: before each
+// pager the next capcodes are reserved and put into the capcode boxes, after
+// its verify the reservation is settled. A pager written on its own holds its
+// capcodes too: one another pager on its channel holds is written only for a
+// pager that replaces that one, after the technician says so. The production log keeps being written by the
 // records observer this one passes every event on to.
 
 #include <QString>
@@ -12,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "frequency/synth_settings.h"
 #include "ledger/capcode_dealer.h"
 #include "operations/operation_observer.h"
 
@@ -31,6 +34,7 @@ public:
     ~WindowSeries() override;
 
     bool series_pager_may_start() override;
+    bool single_pager_may_start() override;
     void operation_starting(PendingOp op) override { records_.operation_starting(op); }
     void operation_ended(PendingOp op, bool in_series) override;
 
@@ -44,6 +48,9 @@ private:
     // rising as the auto-increase boxes say; made anew when either changes.
     CapcodeDealer* dealer();
     SeriesRun run_in_window() const;
+    std::string table_file_name() const;
+    SynthSettings synth_in_window() const;
+    void settle_single_write(bool passed);
     // The pager's serial to keep with its reservation; nothing (said why)
     // when one is wanted and was not scanned.
     std::optional<std::string> pager_serial();
@@ -62,6 +69,9 @@ private:
     std::unique_ptr<CapcodeDealer> dealer_;
     bool continuing_ = false;
     std::optional<CapcodeDeal> writing_;
+    // The ledger and reservation of a pager being written on its own.
+    std::unique_ptr<CapcodeLedger> single_ledger_;
+    std::optional<std::int64_t> single_writing_;
 };
 
 }  // namespace pagerprog

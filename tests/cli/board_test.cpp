@@ -296,7 +296,9 @@ TEST_F(PacedBoard, AProgressLineOnlyOnATerminal) {
 
     std::ostringstream terminal;
     cli::Console on_terminal{out, terminal, in, true, false};
-    ASSERT_EQ(cli::run_board_command(PendingOp::Write, {file}, maker(), on_terminal), cli::ExitStatus::Success);
+    cli::BoardCommand again{file};
+    again.replace = true;  // the same pager written again
+    ASSERT_EQ(cli::run_board_command(PendingOp::Write, again, maker(), on_terminal), cli::ExitStatus::Success);
     const std::string drawn = terminal.str();
     EXPECT_NE(drawn.find("\r\x1b[KWriting Now....... ["), std::string::npos);
     EXPECT_NE(drawn.find("\r\x1b[KVerifying Now..... [##############################] 100%"), std::string::npos);

@@ -149,7 +149,8 @@ TEST_F(FileChecks, WriteVerifyAndSetRefuseAFileThatIsNotATableFileUnlessForced) 
     for (const int size : {76, 77, 78}) {
         files.write("fits.tbl", QByteArray(reinterpret_cast<const char*>(default_image().bytes().data()), 76) +
                                     QByteArray(size - 76, '\x04'));
-        const GuardedRun run = run_guarded({"write", "--port", port(), files.path("fits.tbl")});
+        // One pager, written again with each file.
+        const GuardedRun run = run_guarded({"write", "--port", port(), "--replace", files.path("fits.tbl")});
         EXPECT_EQ(run.status, 0) << size << ": " << run.err;
     }
 }

@@ -59,7 +59,10 @@ TEST_F(CliRecords, ReadWriteAndAFailedVerifyAreLoggedAndBackedUp) {
     ASSERT_EQ(run({"read", "-o", files.path("pager.tbl")}).status, 0);
     ASSERT_EQ(run({"write", settings}).status, 0);
     board->set_fault(UsbBoardFault::ChangedReadByte);
-    const ProgramRun failed = run({"write", settings});
+    PagerImage next_pager = series_image();
+    store_capcode(next_pager, 0, 1240);
+    store_capcode(next_pager, 1, 501);
+    const ProgramRun failed = run({"write", files.write_table("next.tbl", next_pager)});
     EXPECT_EQ(failed.status, 1);
     EXPECT_EQ(failed.out, "written | read back:\nphrase_called_code  D0 | D1\nbytes 0x26 D0 | D1\n");
     EXPECT_EQ(failed.err, "Verify Error!\n");
@@ -204,15 +207,24 @@ TEST_F(CliRecords, LogShowsTheLastEntriesAndNamesLinesItCannotRead) {
     EXPECT_EQ(all["skipped"].toArray()[0].toObject()["line"].toInt(), 3);
 }
 
-TEST_F(CliRecords, AFileInPlaceOfTheFolderIsToldOnceAndTheWriteGoesOn) {
+// A read goes on without records; a write does not, as the capcode ledger
+// that must hold the pager's capcodes first lives in that folder.
+TEST_F(CliRecords, AFileInPlaceOfTheFolderIsToldOnceTheReadGoesOnAndTheWriteIsRefused) {
     files.write("records", "not a folder");
+    const ProgramRun read = run({"read", "-o", files.path("pager.tbl")});
+    EXPECT_EQ(read.status, 0);
+    EXPECT_EQ(read.out, "Read Success!\n");
+    EXPECT_EQ(read.err, "Records are not being kept (production log, backups): " + records().toStdString() +
+                            "/backups: the folder cannot be created: Not a directory\n");
+
     const QString settings = files.write_table("settings.tbl", series_image());
+    const std::size_t frames = board->received_frames().size();
     const ProgramRun write = run({"write", settings});
-    EXPECT_EQ(write.status, 0);
-    EXPECT_EQ(write.out, "Write Success!\n");
-    EXPECT_EQ(write.err, "Records are not being kept (production log, backups): " + records().toStdString() +
-                             ": the folder cannot be created: Not a directory\n");
-    EXPECT_EQ(board->pager(), series_image());
+    EXPECT_EQ(write.status, 3);
+    EXPECT_EQ(write.out, "");
+    EXPECT_EQ(write.err, "pagerprog-cli: " + records().toStdString() + ": the folder cannot be created: Not a directory\n");
+    EXPECT_EQ(board->received_frames().size(), frames) << "the board is not touched";
+    EXPECT_EQ(board->pager(), default_image());
 }
 
 TEST_F(CliRecords, AFullDiskIsToldOnceAndTheReadGoesOn) {
@@ -347,9 +359,9 @@ TEST_F(CliRecords, AFolderThatCannotBeMadeIsToldWithTheSystemsReason) {
         status = cli.run({"write", settings, "--records", locked + "/records", "--port",
                           QString::fromStdString(board->port_path())});
     }
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(cli.err.str(), "Records are not being kept (production log, backups): " + locked.toStdString() +
-                                 "/records: the folder cannot be created: Permission denied\n");
+    EXPECT_EQ(status, 3);
+    EXPECT_EQ(cli.err.str(), "pagerprog-cli: " + locked.toStdString() + "/records: the folder cannot be created: Permission denied\n");
+    EXPECT_EQ(board->pager(), default_image()) << "no pager is written that the ledger does not hold";
     ::chmod(locked.toLocal8Bit().constData(), 0755);
 }
 

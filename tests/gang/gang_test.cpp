@@ -499,6 +499,12 @@ TEST_F(Gang, CtrlCFinishesTheRoundAndAKillLeavesItsCapcodesHeld) {
     killed.signal(SIGKILL);
     killed.finish();
     for (const char* name : {"a", "b", "c"}) board(name).forget_exclusive_use();
+    // As on the bench: a board finishes the write it was given before the
+    // next program asks it anything; b's pager takes 1.5 s.
+    for (int i = 0; i < 300 && !std::all_of(std::begin(kNames), std::end(kNames),
+                                            [&](const char* name) { return board(name).quiet(); });
+         ++i)
+        QThread::msleep(10);
     dealt = ledger_of(*this);
     EXPECT_EQ(count_in(dealt, DealingState::Reserved), 3) << "killed in the middle: 1003, 1004 and 1005 unsettled";
 
@@ -508,8 +514,8 @@ TEST_F(Gang, CtrlCFinishesTheRoundAndAKillLeavesItsCapcodesHeld) {
     EXPECT_TRUE(next.err.starts_with("capcodes 1003, 1004 and 1005 of series settings.tbl were reserved and never "
                                      "settled: check those pagers; pagerprog-cli ledger settle\n"))
         << next.err;
-    EXPECT_EQ(capcodes_written(board("a")).back(), 1006) << "after the unsettled ones";
-    EXPECT_GT(every_pager(*this).size(), before);
+    EXPECT_EQ(capcodes_written(board("a")).back(), 1006) << "after the unsettled ones\n" << next.out << next.err;
+    EXPECT_GT(every_pager(*this).size(), before) << next.status;
     EXPECT_TRUE(no_capcode_twice(every_pager(*this)));
 
     // Settled by hand after reading the pager back: the series says so.

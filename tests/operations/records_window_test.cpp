@@ -101,6 +101,47 @@ TEST_F(WindowRecordsTest, BatchWritingDealsThroughTheCapcodeLedger) {
     EXPECT_EQ(text("txtAddr(0)"), "1004");
 }
 
+// A pager written on its own holds every enabled capcode of its image on its
+// channel: a second pager with them is written only when the technician
+// answers that it replaces the first (or is the first written again), and
+// the first is then marked superseded.
+TEST_F(WindowRecordsTest, AWriteOnItsOwnHoldsItsCapcodesAndASecondAsksFirst) {
+    write_mode();
+    press(Qt::Key_F4);
+    ASSERT_EQ(sink.texts(), (std::vector<std::string>{"Write Success!"}));
+    const std::string ledger_file = records_folder.toStdString() + "/ledger.sqlite";
+    std::vector<Dealing> dealt = SqliteLedger(ledger_file).dealings("");
+    ASSERT_EQ(dealt.size(), 1u);
+    EXPECT_EQ(dealt[0].kind, DealingKind::Single);
+    EXPECT_EQ(dealt[0].state, DealingState::Passed);
+    EXPECT_EQ(dealt[0].port, board->port_path());
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(dealt[0].addresses[static_cast<std::size_t>(k)].capcode, capcode_value(image(), k));
+    ASSERT_TRUE(dealt[0].channel);
+    EXPECT_GT(dealt[0].channel->frequency_hz, 0);
+
+    // A second pager, the answer no: the board is not touched.
+    const std::size_t frames = board->received_frames().size();
+    sink.shown.clear();
+    press(Qt::Key_F4);
+    ASSERT_EQ(sink.questions.size(), 1u);
+    const std::string held = "capcode " + std::to_string(capcode_value(image(), 0)) + " is held on ";
+    EXPECT_TRUE(sink.questions[0].starts_with(held)) << sink.questions[0];
+    EXPECT_NE(sink.questions[0].find("Write it all the same into a pager that replaces that one"), std::string::npos);
+    EXPECT_TRUE(sink.shown.empty()) << sink.texts().front();
+    EXPECT_EQ(board->received_frames().size(), frames);
+    EXPECT_EQ(SqliteLedger(ledger_file).dealings("").size(), 1u);
+
+    // The answer yes: written, the first pager superseded.
+    sink.answers = {true};
+    choose("mnuWrite");
+    EXPECT_EQ(sink.questions.size(), 2u);
+    EXPECT_EQ(sink.texts(), (std::vector<std::string>{"Write Success!"}));
+    dealt = SqliteLedger(ledger_file).dealings("");
+    ASSERT_EQ(dealt.size(), 2u);
+    EXPECT_EQ(dealt[0].state, DealingState::Superseded);
+    EXPECT_EQ(dealt[1].state, DealingState::Passed);
+}
+
 // A barcode scanner types each pager's serial into the batch window and
 // presses Enter: the serial is kept with the pager's capcodes in the ledger,
 // and a pager scanned twice is refused with the capcode it already holds.
@@ -156,6 +197,7 @@ TEST_F(WindowRecordsTest, ReadWriteAndAFailedVerifyAreLoggedBackedUpAndReported)
     write_mode();
     press(Qt::Key_F4);
     board->set_fault(UsbBoardFault::ChangedReadByte);
+    sink.answers = {true};  // the same pager written again
     press(Qt::Key_F4);
 
     ASSERT_EQ(sink.texts(), (std::vector<std::string>{"Read Success!", "Write Success!", "Verify Error!"}));
@@ -319,11 +361,14 @@ protected:
     QTemporaryDir records_dir;
 };
 
-TEST_F(UnwritableRecordsTest, OperationsRunAndTheUserIsToldOnce) {
+// Reads run and the user is told once; a write is refused, said why, as the
+// capcode ledger that must hold the pager's capcodes first lives there.
+TEST_F(UnwritableRecordsTest, ReadsRunTheUserIsToldOnceAndAWriteIsRefused) {
     board->set_pager(band0_pager());
     press(Qt::Key_F3);
     press(Qt::Key_F3);
     write_mode();
+    const std::size_t frames = board->received_frames().size();
     press(Qt::Key_F4);
 
     ASSERT_EQ(sink.shown.size(), 4u) << last_message();
@@ -333,9 +378,10 @@ TEST_F(UnwritableRecordsTest, OperationsRunAndTheUserIsToldOnce) {
     EXPECT_NE(sink.shown[1].text.find(records_folder.toStdString()), std::string::npos);
     EXPECT_EQ(sink.shown[1].icon, MessageSink::Icon::Warning);
     EXPECT_EQ(sink.shown[2].text, "Read Success!");
-    EXPECT_EQ(sink.shown[3].text, "Write Success!");
+    EXPECT_EQ(sink.shown[3].text, records_folder.toStdString() + ": the folder cannot be created: Not a directory");
+    EXPECT_EQ(sink.shown[3].icon, MessageSink::Icon::Warning);
+    EXPECT_EQ(board->received_frames().size(), frames) << "the pager is not touched";
     EXPECT_EQ(image(), band0_pager());
-    EXPECT_EQ(board->pager(), band0_pager());
 }
 
 }  // namespace
