@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ledger/capcode_dealer.h"
 #include "operations/operation_observer.h"
@@ -39,6 +40,14 @@ public:
     // where. False (said why) when the ledger holds no such series.
     bool continue_series();
 
+    // The pagers of a batch that passed, in the order written.
+    struct Batch {
+        std::string series;
+        std::vector<std::int64_t> passed;  // their reservations
+    };
+    // The batch written since the last call.
+    Batch take_batch();
+
 private:
     // The dealer of the series now in the window: the open table file's,
     // rising as the auto-increase boxes say; made anew when either changes.
@@ -50,6 +59,7 @@ private:
     bool boxes_go_on_with_series(const CapcodePair& boxes) const;
     void show_capcodes(const CapcodePair& capcodes, const std::array<bool, 2>& rising);
     void forget_series();
+    void note_passed(std::int64_t id);
 
     Form1Model& model_;
     MessageSink& messages_;
@@ -62,6 +72,7 @@ private:
     std::unique_ptr<CapcodeDealer> dealer_;
     bool continuing_ = false;
     std::optional<CapcodeDeal> writing_;
+    Batch batch_;
 };
 
 }  // namespace pagerprog
