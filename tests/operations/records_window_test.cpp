@@ -348,7 +348,9 @@ TEST_F(WindowRecordsTest, TheAddedMenusStandAfterTheProgramsOwnAndBeforeHelp) {
     QStringList entries;
     for (QAction* action : form->findChild<QMenu*>("mnuRecords")->actions())
         if (!action->isSeparator()) entries << action->text();
-    EXPECT_EQ(entries, (QStringList{"Continue Last Series", "Capcode Ledger", "Open Records Folder", "Back Up Before Writing"}));
+    EXPECT_EQ(entries, (QStringList{"Continue Last Series", "Capcode Ledger", QString::fromUtf8("Print Labels\u2026"),
+                                    QString::fromUtf8("Hand-Over Sheet\u2026"), "Open Records Folder",
+                                    "Back Up Before Writing"}));
     EXPECT_FALSE(form->findChild<QAction*>("mnuBackUpBeforeWriting")->isChecked());
 }
 
