@@ -9,8 +9,8 @@
 
 #include "cli/series_ledger.h"
 #include "image/capcode.h"
+#include "ledger/handover_csv.h"
 #include "ledger/ledger_store.h"
-#include "records/csv.h"
 
 namespace pagerprog::cli {
 
@@ -166,33 +166,6 @@ std::optional<std::int64_t> hz_of_mhz(std::string_view mhz) {
         return std::nullopt;
     fraction.append(6 - fraction.size(), '0');
     return std::stoll(std::string(whole)) * 1000000 + std::stoll(fraction);
-}
-
-std::vector<std::string> handover_csv(const std::vector<Dealing>& dealings) {
-    std::vector<std::string> lines = {format_csv_line(
-        {"serial", "holder", "capcode1", "enabled1", "capcode2", "enabled2", "capcode3", "enabled3", "capcode4",
-         "enabled4", "frequency_hz", "baud", "state", "series", "station", "time"})};
-    for (const Dealing& d : dealings) {
-        std::vector<std::string> fields = {d.serial, d.holder};
-        for (std::size_t k = 0; k < d.addresses.size(); ++k) {
-            if (d.channel) {
-                fields.push_back(std::to_string(d.addresses[k].capcode));
-                fields.push_back(d.addresses[k].enabled ? "1" : "0");
-            } else {
-                // A pager kept before channels were: only its series capcodes are known.
-                fields.push_back(k < 2 && d.capcodes[k] ? std::to_string(*d.capcodes[k]) : "");
-                fields.emplace_back();
-            }
-        }
-        fields.push_back(d.channel ? std::to_string(d.channel->frequency_hz) : "");
-        fields.push_back(d.channel ? std::to_string(d.channel->baud) : "");
-        fields.push_back(state_word(d.state));
-        fields.push_back(d.series);
-        fields.push_back(d.station);
-        fields.push_back(d.settled_at.empty() ? d.reserved_at : d.settled_at);
-        lines.push_back(format_csv_line(fields));
-    }
-    return lines;
 }
 
 ExitStatus run_ledger_channel(const RecordsOptions& records, std::int64_t id, const Channel& channel,

@@ -49,7 +49,4 @@ ExitStatus run_ledger_channel(const RecordsOptions& records, std::int64_t id, co
 // number of at most six places.
 std::optional<std::int64_t> hz_of_mhz(std::string_view mhz);
 
-// The hand-over list: one RFC 4180 line per pager, a header first.
-std::vector<std::string> handover_csv(const std::vector<Dealing>& dealings);
-
 }  // namespace pagerprog::cli

@@ -76,7 +76,10 @@ void Programmer::connect_window() {
     Form1Hooks& hooks = form1_.model().hooks();
     hooks.calibrate_delay = [this] { lpt_->caltime(); };
     hooks.board_present = [this] { return board_present_at_startup(); };
-    hooks.run_programming_window = [this](PendingOp op) { window_->form2().run(op); };
+    hooks.run_programming_window = [this](PendingOp op) {
+        window_->form2().run(op);
+        records_->offer_batch_labels();
+    };
     if (form1_.model().link_kind() == LinkKind::Usb)
         QObject::connect(&form1_.timer1(), &QTimer::timeout, [this] {
             usb_->Timer1_tick();

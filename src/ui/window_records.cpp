@@ -7,10 +7,11 @@
 #include <QMenuBar>
 #include <QUrl>
 
-#include "image/capcode.h"
-#include "ledger/ledger_store.h"
+#include <algorithm>
+
 #include "ledger/qt_records_ledger.h"
 #include "ui/form1.h"
+#include "ui/label_preview.h"
 #include "ui/menu_order.h"
 
 namespace pagerprog {
@@ -65,20 +66,22 @@ void WindowRecords::add_menu() {
     menu_->setObjectName(QStringLiteral("mnuRecords"));
     insert_in_menu_order(bar, menu_);
 
-    QAction* resume = menu_->addAction(QString::fromLatin1(kContinueLastSeries));
-    resume->setObjectName(QStringLiteral("mnuContinueLastSeries"));
-    QObject::connect(resume, &QAction::triggered, menu_, [this] { continue_last_series(); });
-    QAction* ledger = menu_->addAction(QString::fromLatin1(kCapcodeLedger));
-    ledger->setObjectName(QStringLiteral("mnuCapcodeLedger"));
-    QObject::connect(ledger, &QAction::triggered, menu_, [this] { show_capcode_ledger(); });
-    QAction* open = menu_->addAction(QString::fromLatin1(kOpenRecordsFolder));
-    open->setObjectName(QStringLiteral("mnuOpenRecordsFolder"));
-    QObject::connect(open, &QAction::triggered, menu_, [this] { open_records_folder(); });
+    add_command("mnuContinueLastSeries", kContinueLastSeries, [this] { continue_last_series(); });
+    add_command("mnuCapcodeLedger", kCapcodeLedger, [this] { show_capcode_ledger(); });
+    add_command("mnuPrintLabels", kPrintLabels, [this] { print_labels(); });
+    add_command("mnuHandOverSheet", kHandOverSheet, [this] { print_handover(); });
+    add_command("mnuOpenRecordsFolder", kOpenRecordsFolder, [this] { open_records_folder(); });
     menu_->addSeparator();
     back_up_ = menu_->addAction(QString::fromLatin1(kBackUpBeforeWriting));
     back_up_->setObjectName(QStringLiteral("mnuBackUpBeforeWriting"));
     back_up_->setCheckable(true);
     QObject::connect(back_up_, &QAction::toggled, menu_, [this](bool on) { set_back_up_before_writing(on); });
+}
+
+void WindowRecords::add_command(const char* name, const char* text, std::function<void()> command) {
+    QAction* action = menu_->addAction(QString::fromUtf8(text));
+    action->setObjectName(QString::fromLatin1(name));
+    QObject::connect(action, &QAction::triggered, menu_, std::move(command));
 }
 
 void WindowRecords::set_back_up_before_writing(bool on) {
@@ -95,30 +98,57 @@ void WindowRecords::continue_last_series() {
     if (series_) series_->continue_series();
 }
 
-std::string WindowRecords::capcode_ledger_text() const {
+void WindowRecords::show_capcode_ledger() {
+    if (ledger_window_)
+        ledger_window_->reload();
+    else
+        ledger_window_ = std::make_unique<LedgerWindow>(records_option_, records_.folder(), form1_.messages(),
+                                                        choose_csv_path_, &form1_);
+    ledger_window_->show();
+    ledger_window_->raise();
+    ledger_window_->activateWindow();
+}
+
+std::string WindowRecords::capcode_ledger_text() {
+    show_capcode_ledger();
+    return ledger_window_->totals_text().toStdString();
+}
+
+// The series the window's batch deals from: the table file's.
+std::string WindowRecords::window_series() const { return table_file_name(form1_.model()); }
+
+std::optional<std::vector<Dealing>> WindowRecords::dealings_of(const std::string& series) {
     try {
-        const std::unique_ptr<CapcodeLedger> ledger = open_records_ledger(records_option_);
-        std::string text = ledger->where() + "\n";
-        const std::vector<SeriesSummary> all = summarize(ledger->dealings(""));
-        if (all.empty()) text += "\nNo capcode has been dealt yet.";
-        for (const SeriesSummary& s : all) {
-            text += "\nSeries " + s.name + ":";
-            for (std::size_t k = 0; k < 2; ++k)
-                if (s.next[k]) text += " next " + capcode_name(static_cast<int>(k)) + " " + std::to_string(*s.next[k]) + ";";
-            text += " " + std::to_string(s.passed) + " passed, " + std::to_string(s.failed) + " failed, " +
-                    std::to_string(s.unsettled) + " unsettled";
-            for (const Dealing& d : s.unsettled_dealings)
-                text += "\n  unsettled: capcode " + std::to_string(named_capcode(d)) + " on " + d.station + " " + d.port +
-                        " since " + d.reserved_at;
-        }
-        return text;
+        return open_records_ledger(records_option_)->dealings(series);
     } catch (const LedgerError& error) {
-        return error.what();
+        form1_.messages().message(error.what(), MessageSink::Icon::Warning);
+        return std::nullopt;
     }
 }
 
-void WindowRecords::show_capcode_ledger() {
-    form1_.messages().message(capcode_ledger_text(), MessageSink::Icon::Information);
+void WindowRecords::print_labels() {
+    const std::string series = window_series();
+    if (const auto dealings = dealings_of(series))
+        preview_labels(*dealings, "series " + series, form1_.messages(), &form1_);
+}
+
+void WindowRecords::print_handover() {
+    const std::string series = window_series();
+    if (const auto dealings = dealings_of(series)) preview_handover(series, *dealings, form1_.messages(), &form1_);
+}
+
+void WindowRecords::offer_batch_labels() {
+    if (!series_) return;
+    const WindowSeries::Batch batch = series_->take_batch();
+    if (batch.passed.empty()) return;
+    const std::string count = batch.passed.size() == 1 ? "the pager" : "the " + std::to_string(batch.passed.size()) + " pagers";
+    if (!form1_.messages().ask_yes_no("Print the labels of " + count + " just written?")) return;
+    const auto dealings = dealings_of(batch.series);
+    if (!dealings) return;
+    std::vector<Dealing> written;
+    for (const Dealing& d : *dealings)
+        if (std::find(batch.passed.begin(), batch.passed.end(), d.id) != batch.passed.end()) written.push_back(d);
+    preview_labels(written, "the batch of series " + batch.series, form1_.messages(), &form1_);
 }
 
 // Where the desktop cannot show a folder, the path is told instead, in a

@@ -1,18 +1,22 @@
 #pragma once
 // The main window's records: the same production log, backups and verify
 // reports as the command line, and the window's own "Records" menu beside
-// the usual ones: "Continue Last Series", "Open Records Folder" and the
+// the usual ones: "Continue Last Series", "Capcode Ledger", the labels and
+// the hand-over sheet of the window's series, "Open Records Folder" and the
 // checkable "Back Up Before Writing".
 
 #include <QObject>
 #include <QString>
 
 #include <functional>
+#include <optional>
+#include <vector>
 #include <memory>
 #include <string>
 
 #include "records/operation_records.h"
 #include "records/qt_records.h"
+#include "ui/ledger_window.h"
 #include "ui/window_series.h"
 
 class QAction;
@@ -46,16 +50,32 @@ public:
 
     void continue_last_series();
     void open_records_folder();
-    // The capcode series as `pagerprog-cli ledger` shows them, in a small dialog.
+    // How the ledger window asks where to save its CSV file; the desktop's
+    // save dialog unless replaced.
+    void set_csv_path_chooser(CsvPathChooser choose) { choose_csv_path_ = std::move(choose); }
+
+    // The ledger window, opened afresh (or brought up to date and to the front).
     void show_capcode_ledger();
-    // The text that dialog shows.
-    std::string capcode_ledger_text() const;
+    // The ledger window while it is open; nullptr before.
+    LedgerWindow* ledger_window() const { return ledger_window_.get(); }
+    // The series totals above the ledger window's table, read afresh.
+    std::string capcode_ledger_text();
+    // The labels and the hand-over sheet of the series of the table file open.
+    void print_labels();
+    void print_handover();
+    // After a batch: the labels of the pagers it wrote that passed, offered
+    // once; nothing when none did.
+    void offer_batch_labels();
     void set_back_up_before_writing(bool on);
 
     QMenu* menu() const { return menu_; }
 
 private:
     void add_menu();
+    void add_command(const char* name, const char* text, std::function<void()> command);
+    std::string window_series() const;
+    // The dealings of `series` from the ledger; nothing (said why) when it cannot be read.
+    std::optional<std::vector<Dealing>> dealings_of(const std::string& series);
 
     Form1& form1_;
     Records records_;
@@ -64,6 +84,8 @@ private:
     std::unique_ptr<OperationRecords> operations_;
     std::unique_ptr<WindowSeries> series_;
     std::function<bool(const QString&)> open_folder_;
+    CsvPathChooser choose_csv_path_;
+    std::unique_ptr<LedgerWindow> ledger_window_;
     QMenu* menu_ = nullptr;
     QAction* back_up_ = nullptr;
 };

@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 
+#include <utility>
+
 #include "image/capcode.h"
 #include "image/number_text.h"
 #include "ledger/ledger_store.h"
@@ -169,11 +171,21 @@ void WindowSeries::operation_ended(PendingOp op, bool in_series) {
     const CapcodeDeal deal = *writing_;
     writing_.reset();
     try {
-        dealer_->settle(deal, link_.op_failed() == 0);
+        const bool passed = link_.op_failed() == 0;
+        dealer_->settle(deal, passed);
+        if (passed) note_passed(deal.id);
     } catch (const LedgerError& error) {
         messages_.message(error.what(), MessageSink::Icon::Warning);
     }
 }
+
+// A batch is one series: a pager of another starts the batch anew.
+void WindowSeries::note_passed(std::int64_t id) {
+    if (batch_.series != dealer_->run().series) batch_ = {dealer_->run().series, {}};
+    batch_.passed.push_back(id);
+}
+
+WindowSeries::Batch WindowSeries::take_batch() { return std::exchange(batch_, {}); }
 
 // The boxes keep the window's own text when they name the capcodes dealt already.
 void WindowSeries::show_capcodes(const CapcodePair& capcodes, const std::array<bool, 2>& rising) {

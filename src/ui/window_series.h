@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "frequency/synth_settings.h"
 #include "ledger/capcode_dealer.h"
@@ -43,6 +44,14 @@ public:
     // where. False (said why) when the ledger holds no such series.
     bool continue_series();
 
+    // The pagers of a batch that passed, in the order written.
+    struct Batch {
+        std::string series;
+        std::vector<std::int64_t> passed;  // their reservations
+    };
+    // The batch written since the last call.
+    Batch take_batch();
+
 private:
     // The dealer of the series now in the window: the open table file's,
     // rising as the auto-increase boxes say; made anew when either changes.
@@ -57,6 +66,7 @@ private:
     bool boxes_go_on_with_series(const CapcodePair& boxes) const;
     void show_capcodes(const CapcodePair& capcodes, const std::array<bool, 2>& rising);
     void forget_series();
+    void note_passed(std::int64_t id);
 
     Form1Model& model_;
     MessageSink& messages_;
@@ -72,6 +82,7 @@ private:
     // The ledger and reservation of a pager being written on its own.
     std::unique_ptr<CapcodeLedger> single_ledger_;
     std::optional<std::int64_t> single_writing_;
+    Batch batch_;
 };
 
 }  // namespace pagerprog

@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 
 #include "programming_fixture.h"
 #include "records/log_reader.h"
@@ -190,6 +192,48 @@ TEST_F(WindowRecordsTest, ScannedSerialsAreKeptWithTheirCapcodes) {
     for (const Dealing& d : dealt) EXPECT_EQ(d.state, DealingState::Passed);
 }
 
+// When the programming window closes after a batch, the labels of the
+// pagers it wrote are offered; a "yes" opens them in the print preview.
+TEST_F(WindowRecordsTest, AfterABatchTheLabelsOfItsPagersAreOffered) {
+    const auto batch_of = [this](int pagers) {
+        run_when_waiting([this, pagers] {
+            Form2& w = programmer->form2();
+            for (int i = 0; i < pagers; ++i) QTest::mouseClick(w.cmdWrite, Qt::LeftButton);
+            QTest::mouseClick(w.cmdExit, Qt::LeftButton);
+        });
+        press(Qt::Key_F4);
+    };
+    int previewed = -1;
+    auto* poll = new QTimer(form.get());
+    QObject::connect(poll, &QTimer::timeout, [&previewed] {
+        auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+        if (!preview) return;
+        previewed = preview->findChild<QPrintPreviewWidget*>()->pageCount();
+        preview->reject();
+    });
+    poll->start(5);
+
+    store_capcode(image(), 0, 1000);
+    model().init_ctl();
+    click("optAuto1");
+    write_mode();
+    sink.answers = {true};
+    batch_of(2);
+    EXPECT_EQ(sink.questions, (std::vector<std::string>{"Print the labels of the 2 pagers just written?"}));
+    EXPECT_EQ(previewed, 1) << "two labels on one sheet";
+
+    previewed = -1;
+    sink.questions.clear();
+    batch_of(1);
+    EXPECT_EQ(sink.questions, (std::vector<std::string>{"Print the labels of the pager just written?"}));
+    EXPECT_EQ(previewed, -1) << "declined";
+
+    sink.questions.clear();
+    press(Qt::Key_F3);  // a read writes no pager
+    EXPECT_TRUE(sink.questions.empty());
+    poll->stop();
+}
+
 // Read, write, then a write whose read-back differs.
 TEST_F(WindowRecordsTest, ReadWriteAndAFailedVerifyAreLoggedBackedUpAndReported) {
     board->set_pager(band0_pager());
@@ -346,7 +390,9 @@ TEST_F(WindowRecordsTest, TheAddedMenusStandAfterTheProgramsOwnAndBeforeHelp) {
     QStringList entries;
     for (QAction* action : form->findChild<QMenu*>("mnuRecords")->actions())
         if (!action->isSeparator()) entries << action->text();
-    EXPECT_EQ(entries, (QStringList{"Continue Last Series", "Capcode Ledger", "Open Records Folder", "Back Up Before Writing"}));
+    EXPECT_EQ(entries, (QStringList{"Continue Last Series", "Capcode Ledger", QString::fromUtf8("Print Labels\u2026"),
+                                    QString::fromUtf8("Hand-Over Sheet\u2026"), "Open Records Folder",
+                                    "Back Up Before Writing"}));
     EXPECT_FALSE(form->findChild<QAction*>("mnuBackUpBeforeWriting")->isChecked());
 }
 
