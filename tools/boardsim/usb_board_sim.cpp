@@ -362,7 +362,8 @@ Frame UsbBoardSim::apply_fault(UsbBoardFault fault, std::string_view opcode, Fra
     case UsbBoardFault::BareReadReply:
         if (opcode == "AR") {
             std::fill(reply.begin(), reply.begin() + kFramePrefixSize, std::uint8_t{0});
-            const std::uint16_t sum = frame_checksum(std::span(reply).subspan(kFramePrefixSize, reply.size() - kFrameOverhead));
+            const auto data = std::span(reply).subspan(kFramePrefixSize, reply.size() - kFrameOverhead);
+            const std::uint16_t sum = frame_checksum(data);
             reply[reply.size() - 2] = static_cast<std::uint8_t>(sum >> 8);
             reply.back() = static_cast<std::uint8_t>(sum & 0xFF);
         }
