@@ -87,11 +87,12 @@ public:
     std::vector<std::string> port_names() override { return {}; }
 };
 
-// What the verify rule accepts: a whole-image reply, "Tessaloran", "AR" and
-// length 0x4C first, whose checksum holds and whose data bytes are the image.
+// What the verify rule accepts: a whole-image reply with the board's header
+// "Tessaloran" first (the opcode and length bytes after it are the
+// firmware's), whose checksum holds and whose data bytes are the image.
 bool matches(const std::vector<std::uint8_t>& reply, const PagerImage& image) {
     constexpr std::size_t kReply = kImageSize + 15;
-    constexpr std::string_view kPrefix = "TessaloranAR\x4C";
+    constexpr std::string_view kPrefix = "Tessaloran";
     if (reply.size() < kReply || !std::equal(kPrefix.begin(), kPrefix.end(), reply.begin())) return false;
     unsigned sum = 0;
     for (std::size_t i = 10; i < 13 + kImageSize; ++i) sum = (sum + reply[i]) % 65536;

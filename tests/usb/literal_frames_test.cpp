@@ -206,16 +206,37 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedReply{"HeaderMisspelt",
                        Bytes{'T', 'e', 's', 's', 'a', 'l', 'o', 'r', 'a', 'N', 0x41, 0x52, 0x4C} + kDataOf0x11 +
                            Bytes{0x05, 0xEB}},
-        // "AS": 0x41 + 0x53 + 0x4C + 0x050C = 0x05EC.
-        MalformedReply{"WriteOpcode", kHeader + Bytes{0x41, 0x53, 0x4C} + kDataOf0x11 + Bytes{0x05, 0xEC}},
-        // Length 0x4D for 76 bytes: 0x41 + 0x52 + 0x4D + 0x050C = 0x05EC.
-        MalformedReply{"LengthByteWrong", kHeader + Bytes{0x41, 0x52, 0x4D} + kDataOf0x11 + Bytes{0x05, 0xEC}},
         // The data's sum alone, 76 x 0x11 = 0x050C.
         MalformedReply{"ChecksumOfTheDataOnly", kHeader + Bytes{0x41, 0x52, 0x4C} + kDataOf0x11 + Bytes{0x05, 0x0C}},
         // Nothing but the data and their sum where header, opcode and length belong.
         MalformedReply{"DataBehindZeros", times(13, 0x00) + kDataOf0x11 + Bytes{0x05, 0x0C}},
         // Bytes of zero sum to a checksum of zero: a port that never answered.
         MalformedReply{"AllZero", times(91, 0x00)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// What the firmware puts in the opcode and length bytes of its read reply is
+// its own business: under the board's header, with the checksum over them,
+// the bytes read are taken.
+class FirmwaresReadReply : public LiteralSession, public ::testing::WithParamInterface<MalformedReply> {};
+
+TEST_P(FirmwaresReadReply, IsTakenWhateverItsOpcodeAndLengthBytes) {
+    start({{kQuery, kQueryReply}, {kReadRequest, GetParam().reply}});
+    ASSERT_TRUE(link->usb_find_board());
+    op_failed = 0;
+
+    EXPECT_TRUE(link->usb_read_range(0, 75, 128, progress));
+
+    EXPECT_EQ(op_failed, 0);
+    EXPECT_EQ(link->usb_read_image, std::vector<std::optional<std::uint8_t>>(76, std::uint8_t{0x11}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, FirmwaresReadReply,
+    ::testing::Values(
+        // "AS": 0x41 + 0x53 + 0x4C + 0x050C = 0x05EC.
+        MalformedReply{"WriteOpcode", kHeader + Bytes{0x41, 0x53, 0x4C} + kDataOf0x11 + Bytes{0x05, 0xEC}},
+        // Length 0x4D for 76 bytes: 0x41 + 0x52 + 0x4D + 0x050C = 0x05EC.
+        MalformedReply{"LengthByteWrong", kHeader + Bytes{0x41, 0x52, 0x4D} + kDataOf0x11 + Bytes{0x05, 0xEC}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LiteralSession, AQueryReplyWhoseChecksumIsOneOffIsNoBoard) {

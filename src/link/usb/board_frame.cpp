@@ -56,10 +56,8 @@ bool frame_checksum_ok(std::span<const std::uint8_t> frame) {
 }
 
 bool read_reply_ok(std::span<const std::uint8_t> reply, int count) {
-    Frame head = frame_head("AR");
-    head.push_back(static_cast<std::uint8_t>(count));
     return reply.size() == static_cast<std::size_t>(count) + kFrameOverhead &&
-           std::equal(head.begin(), head.end(), reply.begin()) && frame_checksum_ok(reply);
+           std::equal(kFrameHeader.begin(), kFrameHeader.end(), reply.begin()) && frame_checksum_ok(reply);
 }
 
 const Frame& board_query() {

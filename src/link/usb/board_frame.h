@@ -30,12 +30,13 @@ Frame board_frame(std::string_view opcode, std::span<const std::uint8_t> payload
 // shorter than an empty frame never pass.
 bool frame_checksum_ok(std::span<const std::uint8_t> frame);
 
-// Whether `reply` is the board's whole answer to a read of `count` bytes:
-// the header, opcode "AR", payload length `count`, the bytes and their
-// checksum, nothing more or less. A checksum alone proves little: bytes of
-// zero sum to a checksum of zero, and a port that echoes or garbles can
-// hold a matching sum under any prefix; such a reply must never become
-// the pager's settings.
+// Whether `reply` is the board's answer to a read of `count` bytes: the
+// board's header, three bytes, the bytes read and the checksum over all but
+// the header, nothing more or less. The opcode and length bytes are the
+// firmware's own business and are not examined. A checksum alone proves
+// little: bytes of zero sum to a checksum of zero, and a port that echoes or
+// garbles can hold a matching sum; such a reply must never become the
+// pager's settings.
 bool read_reply_ok(std::span<const std::uint8_t> reply, int count);
 
 // The fixed frames and frame heads, built once.
