@@ -139,7 +139,7 @@ ExitStatus run_board_command(PendingOp op, const BoardCommand& command, const Bo
             console.complaint(command.file + ": " + can.error);
             return ExitStatus::Failed;
         }
-        if (const auto unfit = unfit_table_file(command.file, command.force)) {
+        if (const auto unfit = unfit_file_to_replace(command.file, command.force)) {
             console.complaint(command.file + ": " + *unfit);
             return ExitStatus::Failed;
         }

@@ -65,6 +65,7 @@ constexpr OptionSpec kRecords{"records", "Keep the records (production log, back
                                          "that database, shared by several stations.", "dir|url"};
 constexpr OptionSpec kTrace{"trace", "Write every exchange with the board to this file, one line each.", "file"};
 constexpr OptionSpec kForce{"force", "Take a file that is not 76 to 78 bytes long all the same.", nullptr};
+constexpr OptionSpec kReadForce{"force", "Replace a file that is not a table file all the same.", nullptr};
 constexpr OptionSpec kSeriesForce{"force", "Take a file that is not 76 to 78 bytes long all the same, and deal capcodes "
                                            "the series has dealt before (the pagers that had them no longer do).",
                                   nullptr};
@@ -278,7 +279,7 @@ const std::vector<Command>& commands() {
          }},
         {"read", "Read the pager into a table file.",
          {},
-         board_options({{"output", "The table file to write.", "file"}, kForce}),
+         board_options({{"output", "The table file to write.", "file"}, kReadForce}),
          [](const Arguments& a, Console& c) {
              if (!a.parser.isSet("output")) throw UsageError{"read needs -o FILE"};
              return run_board(PendingOp::Read, a, {text(a.parser.value("output"))}, c);

@@ -29,13 +29,37 @@ std::optional<std::string> unfit_table_size(std::int64_t size, bool forced) {
            std::to_string(kTableFileSize) + " bytes (--force takes it all the same)";
 }
 
-std::optional<std::string> unfit_table_file(const std::string& path, bool forced) {
-    // One byte more than a table file holds tells a longer file from one.
-    constexpr std::size_t kAsked = kTableFileSize + 1;
-    const FileHead head = read_file_head(path, kAsked);
-    if (!head.ok && head.error == system_reason(ENOENT)) return std::nullopt;
+namespace {
+
+// One byte more than a table file holds tells a longer file from one.
+constexpr std::size_t kAsked = kTableFileSize + 1;
+
+bool missing(const FileHead& head) { return !head.ok && head.error == system_reason(ENOENT); }
+
+std::optional<std::string> unfit_head(const FileHead& head, bool forced) {
+    if (missing(head)) return std::nullopt;
     if (!head.ok) return as_table_file_refusal(head.error);
     return unfit_table_size(head.checked_size(kAsked), forced);
+}
+
+PagerImage image_in(const FileHead& head) {
+    PagerImage image;
+    for (int i = 0; i < kImageSize; ++i) image[i] = head.bytes[static_cast<std::size_t>(i)];
+    return image;
+}
+
+}  // namespace
+
+std::optional<std::string> unfit_table_file(const std::string& path, bool forced) {
+    return unfit_head(read_file_head(path, kAsked), forced);
+}
+
+std::optional<std::string> unfit_file_to_replace(const std::string& path, bool forced) {
+    const FileHead head = read_file_head(path, kAsked);
+    if (auto why = unfit_head(head, forced)) return why;
+    if (forced || missing(head) || holds_pager_settings(image_in(head))) return std::nullopt;
+    return contents(head.checked_size(kAsked)) +
+           " that are not a pager's settings: it is not replaced (--force replaces it)";
 }
 
 }  // namespace pagerprog::cli

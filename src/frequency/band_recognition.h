@@ -3,6 +3,7 @@
 // table file: its band marker, else the hundreds-of-MHz digit it stores.
 
 #include <cstdint>
+#include <optional>
 
 #include "image/pager_image.h"
 
@@ -15,6 +16,11 @@ struct BandRecognition {
     // false leaves it as it is (a band-5 image).
     bool show_freq_mod_enable;
 };
+
+// The band an image names by itself: marker 23 at 0x3B band 5, else by the
+// hundreds-of-MHz digit at 0x30: 1 band 4, 2 band 3, 4 band 2, 8 band 1,
+// 9 band 0. Nothing for any other digit.
+std::optional<int> band_named_by(const PagerImage& image);
 
 // Marker 23 at 0x3B: band 5, `pll_mutl` kept. Otherwise by byte 0x30:
 // 1 band 4, 2 band 3, 4 band 2, 8 band 1, 9 band 0, each with its band's

@@ -40,11 +40,13 @@ double reference_hz(SynthLayout layout, std::uint8_t pll_mutl) {
     return layout == SynthLayout::Reference12M8 ? pll_mutl * kReference12M8Hz : kReference20M95Hz;
 }
 
+bool gives_step(std::uint32_t word, SynthLayout layout) { return step_divisor(word, layout) != 0.0; }
+
 // The step in kHz, held in single precision as it always was: first the
 // hertz, then the kilohertz.
 std::optional<float> spacing_khz(std::uint32_t word, SynthLayout layout, std::uint8_t pll_mutl) {
+    if (!gives_step(word, layout)) return std::nullopt;
     const double divisor = step_divisor(word, layout);
-    if (divisor == 0.0) return std::nullopt;
     const float hz = static_cast<float>(reference_hz(layout, pll_mutl) / divisor);
     return hz / 1000.0f;
 }
@@ -77,6 +79,11 @@ SpacingLists list_positions(SynthLayout layout, bool loading_image, const Spacin
 }
 
 }  // namespace
+
+bool synth_words_give_step(const PagerImage& image, int band) {
+    const SynthLayout layout = synth_layout(band);
+    return gives_step(r_word(image, layout), layout);
+}
 
 FrequencyDisplay read_freq(const PagerImage& image, const SynthSettings& current, bool loading_image) {
     const SynthLayout layout = synth_layout(current.band);

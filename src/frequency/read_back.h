@@ -34,6 +34,10 @@ struct FrequencyDisplay {
     SpacingLists positions;
 };
 
+// Whether the R word of `image` gives a synthesizer step in `band`: false
+// where read_freq keeps the window's step (`spacing_from_image` false).
+bool synth_words_give_step(const PagerImage& image, int band);
+
 // `current` is the window's state before the refresh (its `channel_khz` is
 // the one kept for a zero divisor); `loading_image` is raised only right
 // after an image was read from a pager or opened from a table file.

@@ -4,6 +4,8 @@
 
 #include "files/regular_file.h"
 #include "files/safe_save.h"
+#include "frequency/band_recognition.h"
+#include "frequency/read_back.h"
 
 namespace pagerprog {
 
@@ -32,6 +34,11 @@ TableFileResult write_table_file(const std::string& path, const PagerImage& imag
     const auto bytes = table_file_bytes(image, band_position, pll_mutl);
     const SaveResult saved = save_file(path, bytes);
     return {saved.ok, 0, saved.error};
+}
+
+bool holds_pager_settings(const PagerImage& image) {
+    const std::optional<int> band = band_named_by(image);
+    return band && synth_words_give_step(image, *band);
 }
 
 std::string save_failure_text(const std::string& path, const std::string& why) {

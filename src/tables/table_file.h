@@ -36,6 +36,12 @@ TableFileResult write_table_file(const std::string& path, const PagerImage& imag
 std::array<std::uint8_t, kTableFileSize> table_file_bytes(const PagerImage& image, int band_position,
                                                          std::uint8_t pll_mutl);
 
+// Whether `image` holds a pager's settings as the window's open makes sense
+// of them: a band the image names by itself (frequency/band_recognition.h)
+// and synthesizer words that give a step in that band. Bytes of table size
+// that fail this are some other file, which a read must not replace unasked.
+bool holds_pager_settings(const PagerImage& image);
+
 // The warning of a save that failed: the file and the system's reason.
 std::string save_failure_text(const std::string& path, const std::string& why);
 

@@ -93,6 +93,24 @@ TEST_F(BoardProgram, NoBoardOnThePortIsSaidInTheWindowsWordsAndWhy) {
     EXPECT_TRUE(board->received_frames().empty());
 }
 
+// A board whose read reply holds the pager's bytes summed alone, behind
+// zeros where header, opcode and length belong, is refused as a read error:
+// the table file already there keeps its bytes.
+TEST_F(BoardProgram, AReadReplyWithoutItsFrameSavesNothing) {
+    const std::unique_ptr<UsbBoardSim> bare = board_on_pty(files, pager_image(), UsbBoardFault::BareReadReply, "bare");
+    const QString kept = files.write_table("pager.tbl", file_image());
+    const QByteArray before = files.read("pager.tbl");
+
+    const ProgramRun read = run_program({"read", "--port", files.path("bare"), "-o", kept});
+
+    EXPECT_EQ(read.status, 3);
+    EXPECT_EQ(read.out, "");
+    EXPECT_EQ(read.err, "Read error!\n");
+    EXPECT_EQ(files.read("pager.tbl"), before);
+    ASSERT_EQ(bare->received_frames().size(), 2u);
+    EXPECT_EQ(bare->received_frames()[1], read_request(0, 76));
+}
+
 // 2097151 goes into one pager only: when the 2nd capcode can rise no
 // further the series stops with the window's warning, and the third pager is
 // never written.
@@ -231,6 +249,8 @@ INSTANTIATE_TEST_SUITE_P(
                               "Verify Error!", kChangedByteReport},
                       Failure{"ReadWithBadChecksum", PendingOp::Read, UsbBoardFault::WrongChecksum, 3, "Read error!"},
                       Failure{"ReadAnsweredShort", PendingOp::Read, UsbBoardFault::ShortReply, 3, "Read Time Out!"},
+                      Failure{"ReadAnsweredWithoutItsFrame", PendingOp::Read, UsbBoardFault::BareReadReply, 3,
+                              "Read error!"},
                       Failure{"VerifyOfAChangedByte", PendingOp::Verify, UsbBoardFault::ChangedReadByte, 1,
                               "Verify Error!", nullptr},
                       Failure{"BoardGoneBeforeVerify", PendingOp::Verify, UsbBoardFault::Silent, 3,

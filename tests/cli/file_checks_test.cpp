@@ -1,7 +1,8 @@
 // The command line meets files that are not what a script meant: a FIFO, a
 // device or a directory named as a table file is refused at once (never
 // waited on), write, verify and set refuse a file of the wrong size unless
-// forced, read checks its output before it talks to the board and says
+// forced, read replaces only a table file unless forced, checks its output
+// before it talks to the board and says
 // "Read Success!" only once the file is saved, and an interrupted command
 // leaves no temporary folder behind. The program runs as a script runs it,
 // each run guarded by a time limit.
@@ -176,6 +177,59 @@ TEST_F(FileChecks, ReadChecksItsOutputBeforeItTalksToTheBoard) {
     }
     EXPECT_TRUE(board->received_frames().empty()) << "the board was not asked";
     EXPECT_TRUE(is_fifo(fifo));
+}
+
+// A read replaces a table file, and any other file only with --force: the
+// bytes of a file of table size must name a band and give a synthesizer step,
+// as the window's open makes sense of them.
+TEST_F(FileChecks, ReadReplacesATableFileAndAnyOtherFileOnlyWithForce) {
+    PagerImage settings_elsewhere = default_image();
+    settings_elsewhere[0x02] = 0x77;
+    const QString table = files.write_table("pager.tbl", settings_elsewhere);
+    const GuardedRun replaced = run_guarded({"read", "--port", port(), "-o", table});
+    EXPECT_EQ(replaced.status, 0) << replaced.err;
+    EXPECT_EQ(replaced.out, "Read Success!\n");
+    EXPECT_EQ(Files::image_of(files.read("pager.tbl")), default_image());
+    ASSERT_EQ(board->received_frames().size(), 2u) << "the board was found and read";
+
+    QByteArray text("Call list for the night shift: Anna 4711, Bert 4712, Carl 4713, Dora 4714.\n");
+    text = text.leftJustified(77, '.');
+    ASSERT_EQ(text.size(), 77);
+    QByteArray unknown_band;
+    for (int i = 0; i < 76; ++i) unknown_band.append(static_cast<char>((i * 97 + 31) & 0xFF));
+    unknown_band[0x30] = '\x03';  // a hundreds digit that names no band
+    unknown_band[0x3B] = '\x00';  // nor a band-5 marker
+    PagerImage no_step = default_image();
+    no_step[0x3C] = 0x00;
+    no_step[0x3D] = 0x01;  // band 4's R word 1: no step
+    const QByteArray no_step_bytes = QByteArray(reinterpret_cast<const char*>(no_step.bytes().data()), 76) +
+                                     QByteArray("\x04\x01", 2);
+    struct Other {
+        const char* name;
+        QByteArray bytes;
+    };
+    for (const Other& other : {Other{"notes.txt", text}, Other{"random.bin", unknown_band},
+                               Other{"no-step.tbl", no_step_bytes}}) {
+        const QString path = files.write(other.name, other.bytes);
+        const std::size_t frames_before = board->received_frames().size();
+        const GuardedRun refused = run_guarded({"read", "--port", port(), "-o", path});
+        ASSERT_TRUE(refused.finished) << other.name;
+        EXPECT_EQ(refused.status, 3) << other.name;
+        EXPECT_EQ(refused.out, "") << other.name;
+        EXPECT_EQ(refused.err, "pagerprog-cli: " + path.toStdString() + ": holds " + std::to_string(other.bytes.size()) +
+                                   " bytes that are not a pager's settings: it is not replaced (--force replaces it)\n")
+            << other.name;
+        EXPECT_EQ(files.read(other.name), other.bytes) << other.name << " was changed";
+        EXPECT_EQ(board->received_frames().size(), frames_before) << "the board was asked for " << other.name;
+
+        const GuardedRun forced = run_guarded({"read", "--port", port(), "--force", "-o", path});
+        EXPECT_EQ(forced.status, 0) << other.name << ": " << forced.err;
+        EXPECT_EQ(forced.out, "Read Success!\n") << other.name;
+        EXPECT_EQ(forced.err, "") << other.name;
+        const QByteArray saved = files.read(other.name);
+        EXPECT_EQ(saved.size(), 78) << other.name;
+        EXPECT_EQ(Files::image_of(saved), default_image()) << other.name;
+    }
 }
 
 // (That "Read Success!" waits for the save is seen in records_test, where the

@@ -3,6 +3,10 @@
 #include <csignal>
 #include <sys/resource.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -108,6 +112,49 @@ TEST_F(TableFiles, FailedSavesLeaveTheOldFileByteForByte) {
     // No temporary file is left behind beside it.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"keep.tbl"});
 }
+
+}  // namespace
+}  // namespace pagerprog
+
+namespace pagerprog {
+namespace {
+
+// The window's start-up settings (band 4 named by digit 1) with the bytes
+// that tell a band and a step changed.
+struct SettingsCase {
+    const char* name;
+    std::vector<std::pair<int, std::uint8_t>> changed;  // address, byte
+    bool settings;
+};
+
+void PrintTo(const SettingsCase& c, std::ostream* os) { *os << c.name; }
+
+class PagerSettings : public ::testing::TestWithParam<SettingsCase> {};
+
+TEST_P(PagerSettings, AreTheBytesTheWindowsOpenMakesSenseOf) {
+    PagerImage image = default_image();
+    for (const auto& [address, byte] : GetParam().changed) image[address] = byte;
+    EXPECT_EQ(holds_pager_settings(image), GetParam().settings);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Images, PagerSettings,
+    ::testing::Values(
+        SettingsCase{"StartUpSettings", {}, true},
+        // Band 4's R word 1 divides by zero: no step.
+        SettingsCase{"Band4WithoutAStep", {{0x3C, 0x00}, {0x3D, 0x01}}, false},
+        SettingsCase{"Band4WithAStep", {{0x3C, 0x02}, {0x3D, 0xA1}}, true},
+        // Digit 9 names band 0, whose R word 0 gives no step.
+        SettingsCase{"Band0WithoutAStep", {{0x30, 0x09}}, false},
+        SettingsCase{"Band0WithAStep", {{0x30, 0x09}, {0x3C, 0x04}, {0x3D, 0x00}}, true},
+        // Marker 23 names band 5 whatever the digit; its R word must reach 32.
+        SettingsCase{"Band5WithoutAStep", {{0x30, 0x03}, {0x3B, 23}, {0x03, 0x00}, {0x3C, 0x00}, {0x3D, 0x1F}}, false},
+        SettingsCase{"Band5WithAStep", {{0x30, 0x03}, {0x3B, 23}, {0x03, 0x00}, {0x3C, 0x00}, {0x3D, 0x20}}, true},
+        SettingsCase{"NoBandNamed", {{0x30, 0x03}}, false},
+        SettingsCase{"TextWhereTheDigitIs", {{0x30, 'e'}}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PagerSettingsOf, BytesOfZeroNameNoBand) { EXPECT_FALSE(holds_pager_settings(PagerImage{})); }
 
 }  // namespace
 }  // namespace pagerprog

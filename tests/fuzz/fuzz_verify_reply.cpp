@@ -1,12 +1,13 @@
 // Any reply to the read-back of a USB verify, arriving in pieces: the verify
-// passes exactly when the reply is a frame whose checksum holds and whose
-// data are the image, and every other reply is reported once.
+// passes exactly when the reply is the board's whole frame, its checksum
+// holding and its data the image, and every other reply is reported once.
 //
 // Input layout: byte 0, bytes per pump turn - 1 (mod 128); then the reply.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -86,11 +87,13 @@ public:
     std::vector<std::string> port_names() override { return {}; }
 };
 
-// What the verify rule accepts: a whole-image reply whose checksum
-// holds and whose data bytes are the image.
+// What the verify rule accepts: a whole-image reply with the board's header
+// "Tessaloran" first (the opcode and length bytes after it are the
+// firmware's), whose checksum holds and whose data bytes are the image.
 bool matches(const std::vector<std::uint8_t>& reply, const PagerImage& image) {
     constexpr std::size_t kReply = kImageSize + 15;
-    if (reply.size() < kReply) return false;
+    constexpr std::string_view kPrefix = "Tessaloran";
+    if (reply.size() < kReply || !std::equal(kPrefix.begin(), kPrefix.end(), reply.begin())) return false;
     unsigned sum = 0;
     for (std::size_t i = 10; i < 13 + kImageSize; ++i) sum = (sum + reply[i]) % 65536;
     if (reply[13 + kImageSize] != sum / 256 || reply[14 + kImageSize] != sum % 256) return false;

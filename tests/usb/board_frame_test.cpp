@@ -68,6 +68,42 @@ TEST(BoardFrame, ChecksumCheckRefusesDamageAndShortInput) {
         EXPECT_FALSE(frame_checksum_ok(std::span(board_query()).first(size))) << size;
 }
 
+// Replies to a read of the two bytes 11 22; each checksum summed by hand.
+struct ReadReplyCase {
+    const char* name;
+    Frame reply;
+    bool taken;
+};
+
+void PrintTo(const ReadReplyCase& c, std::ostream* os) { *os << c.name; }
+
+class ReadReply : public ::testing::TestWithParam<ReadReplyCase> {};
+
+TEST_P(ReadReply, OnlyTheWholeFrameIsTaken) {
+    EXPECT_EQ(read_reply_ok(GetParam().reply, 2), GetParam().taken);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, ReadReply,
+    ::testing::Values(
+        // 0x41 + 0x52 + 0x02 + 0x11 + 0x22 = 0x00C8
+        ReadReplyCase{"Whole", bytes("TessaloranAR", {0x02, 0x11, 0x22, 0x00, 0xC8}), true},
+        ReadReplyCase{"HeaderMisspelt", bytes("TessaloraNAR", {0x02, 0x11, 0x22, 0x00, 0xC8}), false},
+        ReadReplyCase{"HeaderZero", bytes(std::string_view("\0\0\0\0\0\0\0\0\0\0AR", 12), {0x02, 0x11, 0x22, 0x00, 0xC8}),
+                      false},
+        // 0x41 + 0x53 + 0x02 + 0x11 + 0x22 = 0x00C9
+        ReadReplyCase{"WriteOpcode", bytes("TessaloranAS", {0x02, 0x11, 0x22, 0x00, 0xC9}), true},
+        // 0x41 + 0x52 + 0x03 + 0x11 + 0x22 = 0x00C9
+        ReadReplyCase{"LengthByteWrong", bytes("TessaloranAR", {0x03, 0x11, 0x22, 0x00, 0xC9}), true},
+        // 0x11 + 0x22 = 0x0033, the data's sum alone
+        ReadReplyCase{"ChecksumOfTheDataOnly", bytes("TessaloranAR", {0x02, 0x11, 0x22, 0x00, 0x33}), false},
+        ReadReplyCase{"ChecksumOneOff", bytes("TessaloranAR", {0x02, 0x11, 0x22, 0x00, 0xC9}), false},
+        ReadReplyCase{"AllZero", Frame(17, 0x00), false},
+        ReadReplyCase{"ByteMissing", bytes("TessaloranAR", {0x02, 0x11, 0x00, 0xA6}), false},
+        ReadReplyCase{"ByteTooMany", bytes("TessaloranAR", {0x02, 0x11, 0x22, 0x00, 0xC8, 0x00}), false},
+        ReadReplyCase{"Empty", Frame{}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(BoardFrame, RequestsOutsideTheBoardLimitsAreRefused) {
     EXPECT_THROW(read_request(0, 0), std::invalid_argument);
     EXPECT_THROW(read_request(0, kMaxBlock + 1), std::invalid_argument);

@@ -168,15 +168,76 @@ TEST_F(LiteralSession, AReplyWhoseChecksumIsOneOffIsRefused) {
     EXPECT_EQ(messages->texts(), std::vector<std::string>{"Read error!"});
 }
 
-// Zeros alone sum to a checksum of zero: a port that answers a read with
-// nothing but zero bytes is no board, and its "image" is never taken.
-TEST_F(LiteralSession, AReplyOfZerosAloneIsNoBoardsReply) {
-    start({{kQuery, kQueryReply}, {kReadRequest, times(static_cast<int>(kReadReply.size()), 0x00)}});
+// Replies to the whole-image read that are not the board's frame, though
+// their checksum holds for some of their bytes. The link takes none of them:
+// "Read error!", nothing received kept as the pager's, the board still known.
+struct MalformedReply {
+    const char* name;
+    Bytes reply;
+};
+
+void PrintTo(const MalformedReply& m, std::ostream* os) { *os << m.name; }
+
+const Bytes kDataOf0x11 = times(76, 0x11);
+
+class MalformedReadReply : public LiteralSession, public ::testing::WithParamInterface<MalformedReply> {};
+
+TEST_P(MalformedReadReply, IsRefusedAsAReadError) {
+    start({{kQuery, kQueryReply}, {kReadRequest, GetParam().reply}});
     ASSERT_TRUE(link->usb_find_board());
+    op_failed = 5;
+
     EXPECT_FALSE(link->usb_read_range(0, 75, 128, progress));
-    EXPECT_NE(op_failed, 0);
+
+    EXPECT_EQ(op_failed, -1);
     EXPECT_EQ(messages->texts(), std::vector<std::string>{"Read error!"});
+    EXPECT_EQ(link->usb_read_image, std::vector<std::optional<std::uint8_t>>(76)) << "nothing taken from the reply";
+    EXPECT_EQ(link->read_image_bytes(), PagerImage{});
+    EXPECT_FALSE(serial.is_open());
+    EXPECT_EQ(link->board_port, board->path());
+    EXPECT_EQ(board->answered(), (std::vector<Bytes>{kQuery, kReadRequest}));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, MalformedReadReply,
+    ::testing::Values(
+        // Opcode, length and data under their right checksum 0x05EB, no header before them.
+        MalformedReply{"NoHeader", times(10, 0x00) + Bytes{0x41, 0x52, 0x4C} + kDataOf0x11 + Bytes{0x05, 0xEB}},
+        MalformedReply{"HeaderMisspelt",
+                       Bytes{'T', 'e', 's', 's', 'a', 'l', 'o', 'r', 'a', 'N', 0x41, 0x52, 0x4C} + kDataOf0x11 +
+                           Bytes{0x05, 0xEB}},
+        // The data's sum alone, 76 x 0x11 = 0x050C.
+        MalformedReply{"ChecksumOfTheDataOnly", kHeader + Bytes{0x41, 0x52, 0x4C} + kDataOf0x11 + Bytes{0x05, 0x0C}},
+        // Nothing but the data and their sum where header, opcode and length belong.
+        MalformedReply{"DataBehindZeros", times(13, 0x00) + kDataOf0x11 + Bytes{0x05, 0x0C}},
+        // Bytes of zero sum to a checksum of zero: a port that never answered.
+        MalformedReply{"AllZero", times(91, 0x00)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// What the firmware puts in the opcode and length bytes of its read reply is
+// its own business: under the board's header, with the checksum over them,
+// the bytes read are taken.
+class FirmwaresReadReply : public LiteralSession, public ::testing::WithParamInterface<MalformedReply> {};
+
+TEST_P(FirmwaresReadReply, IsTakenWhateverItsOpcodeAndLengthBytes) {
+    start({{kQuery, kQueryReply}, {kReadRequest, GetParam().reply}});
+    ASSERT_TRUE(link->usb_find_board());
+    op_failed = 0;
+
+    EXPECT_TRUE(link->usb_read_range(0, 75, 128, progress));
+
+    EXPECT_EQ(op_failed, 0);
+    EXPECT_EQ(link->usb_read_image, std::vector<std::optional<std::uint8_t>>(76, std::uint8_t{0x11}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, FirmwaresReadReply,
+    ::testing::Values(
+        // "AS": 0x41 + 0x53 + 0x4C + 0x050C = 0x05EC.
+        MalformedReply{"WriteOpcode", kHeader + Bytes{0x41, 0x53, 0x4C} + kDataOf0x11 + Bytes{0x05, 0xEC}},
+        // Length 0x4D for 76 bytes: 0x41 + 0x52 + 0x4D + 0x050C = 0x05EC.
+        MalformedReply{"LengthByteWrong", kHeader + Bytes{0x41, 0x52, 0x4D} + kDataOf0x11 + Bytes{0x05, 0xEC}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LiteralSession, AQueryReplyWhoseChecksumIsOneOffIsNoBoard) {
     Bytes off_by_one = kQueryReply;

@@ -306,8 +306,9 @@ INSTANTIATE_TEST_SUITE_P(
         TransferCase{"ReadShort", UsbBoardFault::ShortReply, false, false, "Read Time Out!", 3300, false},
         TransferCase{"ReadSilent", UsbBoardFault::Silent, false, false, "Read Time Out!", 3300, false},
         TransferCase{"ReadHangUp", UsbBoardFault::HangUp, false, false, "Read error!", 300, true},
-        // The read looks at the checksum only, not at the header.
-        TransferCase{"ReadHeaderIgnored", UsbBoardFault::WrongPrefix, false, true, "", 0, false}),
+        // A read reply is taken whole or not at all, as the write's acknowledgement is.
+        TransferCase{"ReadReplyHeader", UsbBoardFault::WrongPrefix, false, false, "Read error!", 300, false},
+        TransferCase{"ReadReplyBare", UsbBoardFault::BareReadReply, false, false, "Read error!", 300, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UsbLinkTest, ChangedByteOnReadBackPassesTheTransferButNotTheComparison) {

@@ -39,7 +39,7 @@ struct FaultName {
     UsbBoardFault fault;
 };
 
-constexpr std::array<FaultName, 9> kFaultNames{{
+constexpr std::array<FaultName, 10> kFaultNames{{
     {"none", UsbBoardFault::None},
     {"silent", UsbBoardFault::Silent},
     {"wrong-checksum", UsbBoardFault::WrongChecksum},
@@ -48,6 +48,7 @@ constexpr std::array<FaultName, 9> kFaultNames{{
     {"stray-bytes", UsbBoardFault::StrayBytes},
     {"wrong-ack", UsbBoardFault::WrongAck},
     {"changed-read-byte", UsbBoardFault::ChangedReadByte},
+    {"bare-read-reply", UsbBoardFault::BareReadReply},
     {"hang-up", UsbBoardFault::HangUp},
 }};
 
@@ -356,6 +357,15 @@ Frame UsbBoardSim::apply_fault(UsbBoardFault fault, std::string_view opcode, Fra
             std::vector<std::uint8_t> data(reply.begin() + kFramePrefixSize, reply.end() - 2);
             data[data.size() / 2] ^= 0x01;
             reply = board_frame("AR", data);
+        }
+        break;
+    case UsbBoardFault::BareReadReply:
+        if (opcode == "AR") {
+            std::fill(reply.begin(), reply.begin() + kFramePrefixSize, std::uint8_t{0});
+            const auto data = std::span(reply).subspan(kFramePrefixSize, reply.size() - kFrameOverhead);
+            const std::uint16_t sum = frame_checksum(data);
+            reply[reply.size() - 2] = static_cast<std::uint8_t>(sum >> 8);
+            reply.back() = static_cast<std::uint8_t>(sum & 0xFF);
         }
         break;
     case UsbBoardFault::None:

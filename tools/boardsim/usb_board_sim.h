@@ -28,11 +28,13 @@ enum class UsbBoardFault {
     StrayBytes,       // line noise before every reply
     WrongAck,         // writes are answered with a refusal instead of the acknowledgement
     ChangedReadByte,  // reads return one byte changed, under a matching checksum
+    BareReadReply,    // reads return the bytes behind zeros for header, opcode and length, summed alone
     HangUp,           // a write or read gets half its reply, then the board is gone
 };
 
 // Names used on the command line: none, silent, wrong-checksum, wrong-prefix,
-// short-reply, stray-bytes, wrong-ack, changed-read-byte, hang-up.
+// short-reply, stray-bytes, wrong-ack, changed-read-byte, bare-read-reply,
+// hang-up.
 std::optional<UsbBoardFault> usb_board_fault_named(std::string_view name);
 std::string_view usb_board_fault_name(UsbBoardFault fault);
 const std::vector<std::string_view>& usb_board_fault_names();

@@ -55,8 +55,9 @@ bool frame_checksum_ok(std::span<const std::uint8_t> frame) {
     return frame_checksum(frame.subspan(kChecksumStart, end - kChecksumStart)) == sent;
 }
 
-bool nothing_but_zeros(std::span<const std::uint8_t> reply) {
-    return std::all_of(reply.begin(), reply.end(), [](std::uint8_t b) { return b == 0; });
+bool read_reply_ok(std::span<const std::uint8_t> reply, int count) {
+    return reply.size() == static_cast<std::size_t>(count) + kFrameOverhead &&
+           std::equal(kFrameHeader.begin(), kFrameHeader.end(), reply.begin()) && frame_checksum_ok(reply);
 }
 
 const Frame& board_query() {

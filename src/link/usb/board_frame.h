@@ -30,9 +30,14 @@ Frame board_frame(std::string_view opcode, std::span<const std::uint8_t> payload
 // shorter than an empty frame never pass.
 bool frame_checksum_ok(std::span<const std::uint8_t> frame);
 
-// Bytes of zero alone sum to a checksum of zero: such a "reply" is a port
-// that never answered, not a board, whatever its checksum says.
-bool nothing_but_zeros(std::span<const std::uint8_t> reply);
+// Whether `reply` is the board's answer to a read of `count` bytes: the
+// board's header, three bytes, the bytes read and the checksum over all but
+// the header, nothing more or less. The opcode and length bytes are the
+// firmware's own business and are not examined. A checksum alone proves
+// little: bytes of zero sum to a checksum of zero, and a port that echoes or
+// garbles can hold a matching sum; such a reply must never become the
+// pager's settings.
+bool read_reply_ok(std::span<const std::uint8_t> reply, int count);
 
 // The fixed frames and frame heads, built once.
 const Frame& board_query();        // "5R" with three zero bytes: 18 bytes

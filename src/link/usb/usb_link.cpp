@@ -287,7 +287,7 @@ bool UsbLink::usb_read_range(int from, int to, int chunk, ProgressView& progress
         Frame reply(static_cast<std::size_t>(reply_size));
         if (!port_.read_bytes(reply))
             return lose_board_during_read();
-        if (!frame_checksum_ok(reply) || nothing_but_zeros(reply))
+        if (!read_reply_ok(reply, count))
             return fail_read(kReadError);
 
         const auto data = std::span(reply).subspan(kFramePrefixSize, static_cast<std::size_t>(count));
