@@ -101,13 +101,17 @@ std::optional<std::string> save_read_image(const std::string& path, const PagerI
     return path + ": " + saved.error;
 }
 
+// The synthesizer settings the window shows for the image it holds.
+SynthSettings synth_of(const Form1Model& window) {
+    return SynthSettings{window.band(), window.channel_khz(), window.pll_mutl(), {}};
+}
+
 // The pager a write without rising capcodes puts into the ledger, under the
 // series name given, else the table file's. The pagers of one run of more
 // than one all hold the same capcodes: a group by design, so they are a
 // series whose capcodes do not rise, shared by its pagers alone.
 Dealing single_pager(const BoardCommand& command, const PagerImage& image, const Form1Model& window) {
-    Dealing pager = single_write_pager(name_of(command.file), image,
-                                       SynthSettings{window.band(), window.channel_khz(), window.pll_mutl(), {}}, {});
+    Dealing pager = single_write_pager(name_of(command.file), image, synth_of(window), {});
     SeriesOptions options;
     options.name = command.series;
     pager.series = series_name(options, pager.table_file);
@@ -161,15 +165,24 @@ ExitStatus run_board_command(PendingOp op, const BoardCommand& command, const Bo
     if (op == PendingOp::Write &&
         (command.continue_series || command.auto_increase[0] || command.auto_increase[1] || !command.plan.empty())) {
         ExitStatus refused = ExitStatus::Success;
-        const SynthSettings synth{window.model().band(), window.model().channel_khz(), window.model().pll_mutl(), {}};
         series = open_write_series(command.records.folder, command.file,
                                    {command.series, command.continue_series, command.force, command.scan, command.plan},
-                                   synth, count, main, console, refused);
+                                   synth_of(window.model()), count, main, console, refused);
         if (!series) return refused;
         if (count == 0) count = static_cast<int>(series->dealer().listed_left());
     }
+    std::unique_ptr<FleetUpdate> update;
+    if (op == PendingOp::Write && !command.update_keeps.empty()) {
+        ExitStatus refused = ExitStatus::Success;
+        SeriesOptions options;
+        options.name = command.series;
+        update = FleetUpdate::open(command.records.folder, name_of(command.file),
+                                   series_name(options, name_of(command.file)), main.working_image(),
+                                   synth_of(window.model()), command.update_keeps, console, refused);
+        if (!update) return refused;
+    }
     std::unique_ptr<SingleWriteLedger> single;
-    if (op == PendingOp::Write && !series) {
+    if (op == PendingOp::Write && !series && !update) {
         ExitStatus refused = ExitStatus::Success;
         single = SingleWriteLedger::open(command.records.folder, single_pager(command, main.working_image(), window.model()),
                                          command.replace, console, refused);
@@ -183,6 +196,7 @@ ExitStatus run_board_command(PendingOp op, const BoardCommand& command, const Bo
     session.set_observer(&operation_records);
     session.set_series(series.get());
     session.set_single(single.get());
+    session.set_update(update.get(), [&window] { return synth_of(window.model()); });
     switch (op) {
         case PendingOp::Read: {
             operation_records.hold_read_record();

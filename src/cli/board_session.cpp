@@ -99,10 +99,15 @@ ExitStatus ProgrammingSession::write(int count) {
                 last = ExitStatus::Refused;
                 break;
             }
+        } else if (update_) {
+            // A pager that may not be updated is set aside; the next is attached.
+            deal = update_pager(written + 1, count, last);
+            if (!deal) continue;
         }
-        last = write_pager(written + 1, count);
+        last = write_pager(written + 1, count, !update_);
         if (deal && series_) settle_pager(*deal, last == ExitStatus::Success);
         if (deal && single_) single_->settle(*deal, last == ExitStatus::Success, console_);
+        if (deal && update_) update_->settle(*deal, last == ExitStatus::Success, console_);
         if (last == ExitStatus::Success) ++written;
     }
     if (count > 1) console_.result(std::to_string(written) + " of " + std::to_string(count) + " pagers written.");
@@ -157,8 +162,20 @@ std::optional<CapcodeDeal> ProgrammingSession::deal_pager(int number, int count,
     }
 }
 
-ExitStatus ProgrammingSession::write_pager(int number, int count) {
+std::optional<CapcodeDeal> ProgrammingSession::update_pager(int number, int count, ExitStatus& failed) {
     if (count > 1) console_.result("Pager " + std::to_string(number) + " of " + std::to_string(count) + ":");
+    failed = read();
+    if (failed != ExitStatus::Success) return std::nullopt;
+    const PagerImage pager = main_.working_image();
+    main_.working_image() = update_->image_for(pager);
+    const std::optional<CapcodeDeal> deal =
+        update_->reserve(pager, synth_of_read_(), main_.working_image(), board_.port(), console_);
+    if (!deal) failed = ExitStatus::Refused;
+    return deal;
+}
+
+ExitStatus ProgrammingSession::write_pager(int number, int count, bool announce) {
+    if (announce && count > 1) console_.result("Pager " + std::to_string(number) + " of " + std::to_string(count) + ":");
     const std::size_t mark = messages_.count();
     // The first activation of the window either writes once, or with
     // auto-increase waits for its Write button, which every pager then clicks.

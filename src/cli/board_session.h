@@ -6,12 +6,14 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "cli/console.h"
 #include "cli/exit_status.h"
 #include "cli/table_session.h"
+#include "cli/fleet_update.h"
 #include "cli/series_ledger.h"
 #include "link/lpt/lpt_link.h"
 #include "link/lpt/system_io_port.h"
@@ -127,9 +129,18 @@ public:
     // The series the pagers' capcodes are dealt from; null when none rises.
     void set_series(SeriesLedger* series) { series_ = series; }
     void set_single(SingleWriteLedger* single) { single_ = single; }
+    // Each pager is read and updated through `update`; `synth_of_read` gives
+    // the window's synthesizer settings for the image just read.
+    void set_update(FleetUpdate* update, std::function<SynthSettings()> synth_of_read) {
+        update_ = update;
+        synth_of_read_ = std::move(synth_of_read);
+    }
 
 private:
-    ExitStatus write_pager(int number, int count);
+    ExitStatus write_pager(int number, int count, bool announce = true);
+    // Reads the attached pager and reserves its update; nothing (`failed`
+    // set) when it cannot be read or may not be updated.
+    std::optional<CapcodeDeal> update_pager(int number, int count, ExitStatus& failed);
     // Deals the next pager's capcodes into the window's boxes and image;
     // nothing (said why, `refused` set) when the pager may not be written,
     // and `stop` set when no later pager may be either.
@@ -153,6 +164,8 @@ private:
     bool waiting_for_write_ = false;
     SeriesLedger* series_ = nullptr;
     SingleWriteLedger* single_ = nullptr;
+    FleetUpdate* update_ = nullptr;
+    std::function<SynthSettings()> synth_of_read_;
 };
 
 }  // namespace pagerprog::cli

@@ -19,6 +19,7 @@
 #include "cli/table_file_fit.h"
 #include "files/qt_native_file_name.h"
 #include "image/capcode.h"
+#include "image/kept_fields.h"
 #include "link/link_kind.h"
 
 #ifndef PAGERPROG_VERSION
@@ -306,6 +307,23 @@ const std::vector<Command>& commands() {
              command.plan = text(a.parser.value("plan"));
              command.replace = a.parser.isSet("replace");
              if (!command.plan.empty() && !a.parser.isSet("count")) command.count = 0;
+             return on_table_file(a, c, [&] { return run_board(PendingOp::Write, a, command, c); });
+         }},
+        {"update", "Re-program the attached pagers from a template, each keeping its capcodes, their enable "
+                   "flags and its password: each pager is read, then written and verified.",
+         {{"file", "The template table file."}},
+         board_options({{"count", "Update N pagers, waiting for Enter before each after the first.", "N"},
+                        {"keep", "Keep these fields of each pager too, by their names as `show` lists them.",
+                         "f1,f2,..."},
+                        kSeries, kForce}),
+         [](const Arguments& a, Console& c) {
+             BoardCommand command{text(a.files[0])};
+             if (a.parser.isSet("count")) command.count = positive_count(a.parser.value("count"), "--count takes a whole number of pagers, 1 or more");
+             command.series = text(a.parser.value("series"));
+             std::string unknown;
+             const auto kept = kept_fields(text(a.parser.value("keep")), unknown);
+             if (!kept) throw UsageError{"--keep: no field is named " + unknown + " (pagerprog-cli show lists them)"};
+             command.update_keeps = *kept;
              return on_table_file(a, c, [&] { return run_board(PendingOp::Write, a, command, c); });
          }},
         {"gang", "Write and verify a pager on every board at once, round after round, the capcodes rising "

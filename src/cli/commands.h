@@ -9,6 +9,7 @@
 
 #include "cli/board_session.h"
 #include "cli/console.h"
+#include "image/field_map.h"
 #include "cli/exit_status.h"
 #include "cli/records_options.h"
 
@@ -33,6 +34,9 @@ struct BoardCommand {
     bool scan = false;             // write: read each pager's serial number before its write
     bool replace = false;          // write: a pager that replaces one holding its capcodes
     std::string plan{};            // write: a customer's list of capcodes; count 0: the whole list
+    // write: each pager read first and updated, keeping these fields of its
+    // own (none: not an update)
+    std::vector<const FieldSpec*> update_keeps{};
 };
 
 // `log`: the last `count` entries of the production log; lines it cannot

@@ -68,7 +68,12 @@ public:
     // Reserves the pager at `port`; nothing, why said, when another pager
     // on the channel holds one of its capcodes.
     std::optional<CapcodeDeal> reserve(const std::string& port, Console& console);
+    // Reserves `pager` as given (its port, capcodes and channel filled in).
+    std::optional<CapcodeDeal> reserve(const Dealing& pager, Console& console);
     void settle(const CapcodeDeal& deal, bool passed, Console& console);
+    const CapcodeLedger& ledger() const { return *ledger_; }
+    // The pager each reservation starts from.
+    const Dealing& pager() const { return pager_; }
 
 private:
     SingleWriteLedger(std::unique_ptr<CapcodeLedger> ledger, Dealing pager, bool replace)

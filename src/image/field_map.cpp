@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <vector>
 
 #include "image/alerts.h"
 #include "image/capcode.h"
@@ -94,25 +95,42 @@ std::string hex_bytes(const PagerImage& image, int first, int count) {
 }
 
 // The byte ranges a field occupies, for comparisons.
-struct ByteSpan { int first; int count; std::uint8_t mask; };
+// One byte of a field: its address and the bits of it the field holds.
+struct BitsAt {
+    int address;
+    std::uint8_t mask;
+};
 
-ByteSpan occupied(const FieldSpec& f) {
+std::vector<BitsAt> whole_bytes(int first, int count) {
+    std::vector<BitsAt> bytes;
+    for (int i = 0; i < count; ++i) bytes.push_back({first + i, 0xFF});
+    return bytes;
+}
+
+// Every bit a field holds. A capcode's first byte also carries its enable
+// flag, a field of its own; a switched timer is its switch bit and its time
+// code, kept while the timer is off.
+std::vector<BitsAt> occupied(const FieldSpec& f) {
     switch (f.kind) {
         case K::Flag:
         case K::Choice:
         case K::Baud:
-            return {f.address, 1, static_cast<std::uint8_t>(((1u << f.width) - 1u) << f.low_bit)};
-        case K::Capcode: return {f.address, 3, 0};
-        case K::Password: return {f.address, 4, 0};
-        case K::LockCode: return {f.address, 2, 0};
-        case K::Logo: return {f.address, 6, 0};
-        case K::Synthesizer: return {f.address, 14, 0};
+            return {{f.address, static_cast<std::uint8_t>(((1u << f.width) - 1u) << f.low_bit)}};
+        case K::Capcode: return {{f.address, 0x7F}, {f.address + 1, 0xFF}, {f.address + 2, 0xFF}};
+        case K::Password: return whole_bytes(f.address, 4);
+        case K::LockCode: return whole_bytes(f.address, 2);
+        case K::Logo: return whole_bytes(f.address, 6);
+        case K::Synthesizer: return whole_bytes(f.address, 14);
+        case K::SwitchedTimer: {
+            const SwitchedTimer t = switched_timer(f);
+            return {{kTimerSwitchByte, static_cast<std::uint8_t>(1u << t.switch_bit)},
+                    {kTimerCodeByte, static_cast<std::uint8_t>(3u << t.code_low_bit)}};
+        }
         case K::FlagByte:
         case K::CodeByte:
-        case K::AlertLength:
-        case K::SwitchedTimer: return {f.address, 1, 0};
+        case K::AlertLength: return whole_bytes(f.address, 1);
     }
-    return {f.address, 1, 0};
+    return whole_bytes(f.address, 1);
 }
 }  // namespace
 
@@ -161,21 +179,14 @@ std::string field_text(const PagerImage& image, const FieldSpec& f) {
 }
 
 bool field_differs(const PagerImage& a, const PagerImage& b, const FieldSpec& field) {
-    if (field.kind == K::SwitchedTimer) {
-        // The time code is kept while the timer is disabled, so compare both parts.
-        const SwitchedTimer t = switched_timer(field);
-        return a.get_bits(kTimerSwitchByte, t.switch_bit, 1) != b.get_bits(kTimerSwitchByte, t.switch_bit, 1) ||
-               a.get_bits(kTimerCodeByte, t.code_low_bit, 2) != b.get_bits(kTimerCodeByte, t.code_low_bit, 2);
-    }
-    const ByteSpan span = occupied(field);
-    for (int i = 0; i < span.count; ++i) {
-        const std::uint8_t mask = span.mask ? span.mask : 0xFF;
-        const int addr = span.first + i;
-        // A capcode's first byte also carries its enable flag, listed apart.
-        const std::uint8_t m = (field.kind == K::Capcode && i == 0) ? 0x7F : mask;
-        if ((a[addr] & m) != (b[addr] & m)) return true;
-    }
+    for (const BitsAt& bits : occupied(field))
+        if ((a[bits.address] & bits.mask) != (b[bits.address] & bits.mask)) return true;
     return false;
+}
+
+void copy_field(PagerImage& to, const PagerImage& from, const FieldSpec& field) {
+    for (const BitsAt& bits : occupied(field))
+        to[bits.address] = static_cast<std::uint8_t>((to[bits.address] & ~bits.mask) | (from[bits.address] & bits.mask));
 }
 
 }  // namespace pagerprog

@@ -56,4 +56,7 @@ std::string field_text(const PagerImage& image, const FieldSpec& field);
 // Whether two images differ anywhere in the bytes this field occupies.
 bool field_differs(const PagerImage& a, const PagerImage& b, const FieldSpec& field);
 
+// Puts `from`'s value of the field into `to`, every other bit of `to` kept.
+void copy_field(PagerImage& to, const PagerImage& from, const FieldSpec& field);
+
 }  // namespace pagerprog

@@ -71,6 +71,10 @@ struct Dealing {
     std::string serial;   // the pager's serial number when it was scanned
     std::string reserved_at;
     std::string settled_at;
+    // On reserving: the ledger's earlier entries of this very pager (an
+    // update re-programs a pager the ledger holds), marked superseded in the
+    // same transaction, before its capcodes are claimed again.
+    std::vector<std::int64_t> replaces{};
 };
 
 struct Reservation {

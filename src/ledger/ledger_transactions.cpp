@@ -140,6 +140,21 @@ std::optional<Dealing> series_holder(const LedgerSql& sql, const Dealing& d, boo
 // The earlier pagers a superseding reservation takes the capcodes from: the
 // series' holders of its rising capcodes and every other owner of its
 // capcodes on its channel.
+// The pager's own earlier entries an update names, those still held.
+std::vector<Dealing> supersede_replaced(const LedgerSql& sql, const Dealing& d) {
+    std::vector<Dealing> superseded;
+    const std::string at = ledger_time_now();
+    for (const std::int64_t id : d.replaces) {
+        const std::vector<Dealing> earlier = dealings_of(sql.run(
+            std::string("SELECT ") + ledger_schema::kColumns + " FROM dealings WHERE id = ?1 AND " + kHeld, {id},
+            "cannot be read"));
+        if (earlier.empty()) continue;
+        mark_superseded(sql, earlier.front(), at);
+        superseded.push_back(earlier.front());
+    }
+    return superseded;
+}
+
 std::vector<Dealing> supersede_holders(const LedgerSql& sql, const Dealing& d) {
     std::vector<Dealing> superseded;
     const std::string at = ledger_time_now();
@@ -181,8 +196,9 @@ Reservation refused(const LedgerSql& sql, std::optional<Dealing> holder, std::op
 
 Reservation reserve(const LedgerSql& sql, const Dealing& d, bool supersede) {
     sql.begin_write();
-    std::vector<Dealing> superseded;
-    if (supersede) superseded = supersede_holders(sql, d);
+    std::vector<Dealing> superseded = supersede_replaced(sql, d);
+    if (supersede)
+        for (Dealing& holder : supersede_holders(sql, d)) superseded.push_back(std::move(holder));
     if (auto holder = series_holder(sql, d, true)) return refused(sql, holder);
     const SqlRows inserted = sql.run(
         "INSERT INTO dealings(series, capcode1, capcode2, state, station, port, table_file, serial, reserved_at, "

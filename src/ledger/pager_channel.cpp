@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <set>
 
 #include "frequency/read_back.h"
 #include "image/capcode.h"
@@ -36,6 +37,26 @@ Dealing single_write_pager(const std::string& table_file, const PagerImage& imag
     pager.station = station_name();
     pager.port = port;
     return pager;
+}
+
+namespace {
+std::set<std::int32_t> enabled_capcodes(const PagerAddresses& addresses) {
+    std::set<std::int32_t> enabled;
+    for (const PagerAddress& a : addresses)
+        if (a.enabled) enabled.insert(a.capcode);
+    return enabled;
+}
+}  // namespace
+
+std::vector<std::int64_t> entries_of_pager(const CapcodeLedger& ledger, const Channel& channel,
+                                           const PagerAddresses& addresses) {
+    const std::set<std::int32_t> enabled = enabled_capcodes(addresses);
+    std::set<std::int64_t> entries;
+    for (const std::int32_t capcode : enabled)
+        for (const HeldCapcode& held : ledger.held_between(channel, capcode, capcode))
+            if (!held.shared_by_series && enabled_capcodes(held.holder.addresses) == enabled)
+                entries.insert(held.holder.id);
+    return {entries.begin(), entries.end()};
 }
 
 std::string single_write_refusal(const Reservation& refused, const Dealing& pager) {

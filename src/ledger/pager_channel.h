@@ -7,7 +7,9 @@
 #include "image/pager_image.h"
 #include "ledger/capcode_ledger.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace pagerprog {
 
@@ -18,6 +20,12 @@ PagerAddresses addresses_of(const PagerImage& image);
 // capcode of its image its own, on the channel the image gives.
 Dealing single_write_pager(const std::string& table_file, const PagerImage& image, const SynthSettings& synth,
                            const std::string& port);
+// The ledger's held entries of the pager that holds `addresses` on
+// `channel` now: those that hold one of its enabled capcodes as their own,
+// with the very same enabled capcodes.
+std::vector<std::int64_t> entries_of_pager(const CapcodeLedger& ledger, const Channel& channel,
+                                           const PagerAddresses& addresses);
+
 // Why the ledger refused a single write's reservation: the pager that holds
 // one of its capcodes on the channel, or the one with its serial.
 std::string single_write_refusal(const Reservation& refused, const Dealing& pager);

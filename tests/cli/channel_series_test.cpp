@@ -5,6 +5,8 @@
 #include "cli_test_support.h"
 #include "image/capcode.h"
 #include "image/default_image.h"
+#include "image/field_map.h"
+#include "ledger/sqlite_ledger.h"
 
 namespace pagerprog::test {
 namespace {
@@ -100,6 +102,69 @@ TEST_F(ChannelSeries, ACustomersListIsWrittenInItsOrderAndRefusedWhereItRepeats)
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.err, "pagerprog-cli: line 3 of the list repeats capcode 10 of line 2\n");
     EXPECT_EQ(images_written(*board).size(), 2u);
+}
+
+// A fleet re-programmed from a template: each pager read, written with the
+// template's settings and its own capcodes, enable flags and password (and
+// the fields --keep names), and held on the template's channel in place of
+// the ledger's earlier entry of it. A kept capcode another pager holds on
+// the new channel refuses that pager before anything is written into it.
+TEST_F(ChannelSeries, AnUpdateKeepsEachPagersOwnAndIsRefusedWhereItsCapcodeIsTaken) {
+    const auto port = QString::fromStdString(board->port_path());
+    // Pager A: 1234 and 5000 on the default channel, password 0102.
+    PagerImage a = table_image(1234, 5000);
+    for (int i = 0; i < 4; ++i) a[0x04 + i] = static_cast<std::uint8_t>(i % 2 + 1);
+    ASSERT_EQ(run_program({"write", "--port", port, files.write_table("a.tbl", a)}).status, 0);
+
+    // Pager B holds 1234 on 931.0125 MHz.
+    const QString far = files.write_table("far.tbl", table_image(1234, 6000));
+    ASSERT_EQ(run_program({"set", far, "--band", "0", "--frequency", "93101250"}).status, 0);
+    board->attach_new_pager();
+    ASSERT_EQ(run_program({"write", "--port", port, far}).status, 0);
+
+    // A, attached again, cannot move to B's channel keeping 1234.
+    board->set_pager(a);
+    const QString to_far = files.write_table("to-far.tbl", Files::image_of(files.read("far.tbl")));
+    const std::size_t written_before = images_written(*board).size();
+    const ProgramRun refused = run_program({"update", "--port", port, to_far});
+    EXPECT_EQ(refused.status, 1) << refused.err;
+    EXPECT_NE(refused.err.find("capcode 1234 is held on 931.012500 MHz"), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("this pager is not updated"), std::string::npos) << refused.err;
+    EXPECT_EQ(images_written(*board).size(), written_before) << "nothing written into A";
+    EXPECT_EQ(board->pager(), a);
+
+    // On its own channel: the template's settings with A's capcodes, enable
+    // flags and password, and the logo kept by name.
+    PagerImage update = table_image(777, 888);
+    update[capcode_base(1)] &= 0x7F;  // the template's 2nd capcode is off; A's stays on
+    update[0x26] = 0x5A;              // the template's phrase code is written
+    for (int i = 0; i < 6; ++i) update[0x2A + i] = 0x77;
+    const ProgramRun updated =
+        run_program({"update", "--port", port, files.write_table("new.tbl", update), "--keep", "logo"});
+    ASSERT_EQ(updated.status, 0) << updated.err;
+    EXPECT_EQ(updated.out, "Read Success!\nWrite Success!\n");
+    EXPECT_NE(updated.err.find("is marked superseded by this pager's update"), std::string::npos) << updated.err;
+    PagerImage expected = update;
+    for (const char* kept : {"capcode1", "capcode1_enable", "capcode2", "capcode2_enable", "capcode3",
+                             "capcode3_enable", "capcode4", "capcode4_enable", "password", "logo"})
+        copy_field(expected, a, *find_field(kept));
+    EXPECT_EQ(expected[0x26], 0x5A);
+    EXPECT_EQ(capcode_value(expected, 0), 1234);
+    EXPECT_EQ(images_written(*board).back(), expected);
+    EXPECT_EQ(board->pager(), expected);
+
+    const std::vector<Dealing> dealt = SqliteLedger(qgetenv("PAGERPROG_RECORDS").toStdString() + "/ledger.sqlite").dealings("");
+    ASSERT_EQ(dealt.size(), 3u);
+    EXPECT_EQ(dealt[0].state, DealingState::Superseded) << "A's first entry";
+    EXPECT_EQ(dealt[1].state, DealingState::Passed) << "B";
+    EXPECT_EQ(dealt[2].kind, DealingKind::Update);
+    EXPECT_EQ(dealt[2].state, DealingState::Passed);
+    EXPECT_EQ(dealt[2].addresses, dealt[0].addresses);
+    EXPECT_EQ(dealt[2].channel, dealt[0].channel);
+
+    const ProgramRun unknown = run_program({"update", "--port", port, files.path("new.tbl"), "--keep", "colour"});
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_NE(unknown.err.find("--keep: no field is named colour"), std::string::npos) << unknown.err;
 }
 
 }  // namespace
