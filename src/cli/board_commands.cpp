@@ -4,6 +4,7 @@
 #include "files/safe_save.h"
 #include "files/write_place.h"
 #include "ledger/pager_channel.h"
+#include "model/window_synth.h"
 #include "link/lpt/hires_counter.h"
 #include "link/qt_event_pump.h"
 #include "link/steady_clock.h"
@@ -99,11 +100,6 @@ std::optional<std::string> save_read_image(const std::string& path, const PagerI
     const TableFileResult saved = write_table_file(path, image, window.band(), window.pll_mutl());
     if (saved.ok) return std::nullopt;
     return path + ": " + saved.error;
-}
-
-// The synthesizer settings the window shows for the image it holds.
-SynthSettings synth_of(const Form1Model& window) {
-    return SynthSettings{window.band(), window.channel_khz(), window.pll_mutl(), {}};
 }
 
 // The pager a write without rising capcodes puts into the ledger, under the

@@ -106,8 +106,10 @@ ExitStatus ProgrammingSession::write(int count) {
         }
         last = write_pager(written + 1, count, !update_);
         if (deal && series_) settle_pager(*deal, last == ExitStatus::Success);
-        if (deal && single_) single_->settle(*deal, last == ExitStatus::Success, console_);
-        if (deal && update_) update_->settle(*deal, last == ExitStatus::Success, console_);
+        std::optional<std::string> trouble;
+        if (deal && single_) trouble = single_->settle(*deal, last == ExitStatus::Success);
+        if (deal && update_) trouble = update_->settle(*deal, last == ExitStatus::Success);
+        if (trouble) console_.complaint(*trouble);
         if (last == ExitStatus::Success) ++written;
     }
     if (count > 1) console_.result(std::to_string(written) + " of " + std::to_string(count) + " pagers written.");

@@ -38,7 +38,7 @@ public:
     // the ledger refuses it.
     std::optional<CapcodeDeal> reserve(const PagerImage& pager, const SynthSettings& pager_synth,
                                        const PagerImage& updated, const std::string& port, Console& console);
-    void settle(const CapcodeDeal& deal, bool passed, Console& console) { ledger_->settle(deal, passed, console); }
+    std::optional<std::string> settle(const CapcodeDeal& deal, bool passed) { return ledger_->settle(deal, passed); }
 
 private:
     FleetUpdate(std::unique_ptr<SingleWriteLedger> ledger, PagerImage template_image, SynthSettings template_synth,

@@ -13,8 +13,10 @@
 #include "files/write_place.h"
 #include "gang/board_roster.h"
 #include "image/capcode.h"
+#include "ledger/pager_channel.h"
 #include "link/usb/qt_serial_port_list.h"
 #include "link/usb/usb_link.h"
+#include "model/window_synth.h"
 #include "operations/sequence_texts.h"
 #include "records/qt_records.h"
 
@@ -52,16 +54,18 @@ ExitStatus failure_of(const BoardWrite& write) {
 class GangSession {
 public:
     // The pagers get `image` with the capcodes `series` deals; without a
-    // series (no capcode rises) every pager gets the file's own.
+    // series (no capcode rises) every pager gets the file's own, held in the
+    // ledger through `group`.
     GangSession(const GangCommand& command, const GangParts& parts, Console& console, ConsoleMessages& messages,
-                const PagerImage& image, SeriesLedger* series, Records& records, LogRecord logged,
-                const SynthSettings& synth)
+                const PagerImage& image, SeriesLedger* series, SingleWriteLedger* group, Records& records,
+                LogRecord logged, const SynthSettings& synth)
         : command_(command),
           parts_(parts),
           console_(console),
           messages_(messages),
           image_(image),
           series_(series),
+          group_(group),
           records_(records),
           logged_(std::move(logged)),
           synth_(synth) {}
@@ -87,6 +91,9 @@ private:
     ConsoleMessages& messages_;
     const PagerImage image_;
     SeriesLedger* series_;
+    // Without rising capcodes: every board's pager holds the file's capcodes,
+    // shared by the run's pagers as a group; null with a series.
+    SingleWriteLedger* group_;
     Records& records_;
     // What every pager's log line shares.
     const LogRecord logged_;
@@ -171,8 +178,12 @@ std::vector<std::string> GangSession::boards_answering() {
 std::vector<CapcodeDeal> GangSession::deal_round(const std::vector<std::string>& boards) {
     std::vector<CapcodeDeal> deals;
     if (!series_) {
-        const CapcodePair own = {capcode_value(image_, 0), capcode_value(image_, 1)};
-        for (const std::string& port : boards) deals.push_back({port, own, 0, {}, {}});
+        for (const std::string& port : boards) {
+            if (const std::optional<CapcodeDeal> deal = group_->reserve(port, console_))
+                deals.push_back(*deal);
+            else
+                last_failure_ = ExitStatus::Refused;
+        }
         return deals;
     }
     CapcodeDealer& dealer = series_->dealer();
@@ -267,6 +278,8 @@ void GangSession::finish_pager(const CapcodeDeal& deal, const BoardWrite& write)
         } catch (const LedgerError& error) {
             ledger_trouble_ = error.what();
         }
+    } else if (const auto trouble = group_->settle(deal, write.passed)) {
+        ledger_trouble_ = *trouble;
     }
     log(deal, write);
 }
@@ -350,9 +363,10 @@ ExitStatus run_gang_command(const GangCommand& command, const GangParts& parts, 
     const std::string table_file = name_of(command.file);
 
     std::unique_ptr<SeriesLedger> series;
+    std::unique_ptr<SingleWriteLedger> group;
+    const SynthSettings synth = synth_of(window.model());
     if (command.continue_series || command.auto_increase[0] || command.auto_increase[1] || !command.plan.empty()) {
         ExitStatus refused = ExitStatus::Success;
-        const SynthSettings synth{window.model().band(), window.model().channel_khz(), window.model().pll_mutl(), {}};
         const std::optional<SeriesRun> run = table_run(
             opened.as_stored, synth, table_file,
             {command.series, command.continue_series, command.force, command.scan, command.plan}, command.auto_increase,
@@ -360,6 +374,15 @@ ExitStatus run_gang_command(const GangCommand& command, const GangParts& parts, 
         if (!run) return refused;
         series = SeriesLedger::open(command.records_folder, *run, command.scan, console, refused);
         if (!series) return refused;
+    } else {
+        ExitStatus refused = ExitStatus::Success;
+        Dealing pager = single_write_pager(table_file, opened.as_stored, synth, {});
+        SeriesOptions options;
+        options.name = command.series;
+        pager.series = series_name(options, table_file);
+        pager.kind = DealingKind::Series;  // a group: its pagers share every capcode
+        group = SingleWriteLedger::open(command.records_folder, pager, false, console, refused);
+        if (!group) return refused;
     }
 
     LogRecord logged;
@@ -367,8 +390,8 @@ ExitStatus run_gang_command(const GangCommand& command, const GangParts& parts, 
     logged.link = "USB";
     logged.table_file = table_file;
     logged.auto_increase = series ? series->dealer().run().rising : std::array<bool, 2>{};
-    GangSession session(command, parts, console, messages, opened.as_stored, series.get(), records, logged,
-                        {window.model().band(), window.model().channel_khz(), window.model().pll_mutl(), {}});
+    GangSession session(command, parts, console, messages, opened.as_stored, series.get(), group.get(), records,
+                        logged, synth);
     return session.run();
 }
 

@@ -112,11 +112,12 @@ std::optional<CapcodeDeal> SingleWriteLedger::reserve(const Dealing& pager, Cons
     return std::nullopt;
 }
 
-void SingleWriteLedger::settle(const CapcodeDeal& deal, bool passed, Console& console) {
+std::optional<std::string> SingleWriteLedger::settle(const CapcodeDeal& deal, bool passed) {
     try {
         ledger_->settle(deal.id, passed ? DealingState::Passed : DealingState::Failed);
+        return std::nullopt;
     } catch (const LedgerError& error) {
-        console.complaint(error.what());
+        return error.what();
     }
 }
 

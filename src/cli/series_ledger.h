@@ -70,7 +70,8 @@ public:
     std::optional<CapcodeDeal> reserve(const std::string& port, Console& console);
     // Reserves `pager` as given (its port, capcodes and channel filled in).
     std::optional<CapcodeDeal> reserve(const Dealing& pager, Console& console);
-    void settle(const CapcodeDeal& deal, bool passed, Console& console);
+    // What went wrong settling it, if anything, for the caller to say.
+    std::optional<std::string> settle(const CapcodeDeal& deal, bool passed);
     const CapcodeLedger& ledger() const { return *ledger_; }
     // The pager each reservation starts from.
     const Dealing& pager() const { return pager_; }

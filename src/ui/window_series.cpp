@@ -14,6 +14,7 @@
 #include "records/qt_records.h"
 
 #include "model/form1_model.h"
+#include "model/window_synth.h"
 
 namespace pagerprog {
 
@@ -46,17 +47,13 @@ SeriesRun WindowSeries::run_in_window() const {
     run.first = {capcode_value(model_.working_image(), 0), capcode_value(model_.working_image(), 1)};
     run.rising = {model_.auto_increase(0), model_.auto_increase(1)};
     run.addresses = addresses_of(model_.working_image());
-    run.channel = channel_of(model_.working_image(), synth_in_window());
+    run.channel = channel_of(model_.working_image(), synth_of(model_));
     run.continue_series = continuing_;
     return run;
 }
 
 std::string WindowSeries::table_file_name() const {
     return QFileInfo(QString::fromStdString(model_.table_path())).fileName().toStdString();
-}
-
-SynthSettings WindowSeries::synth_in_window() const {
-    return SynthSettings{model_.band(), model_.channel_khz(), model_.pll_mutl(), {}};
 }
 
 void WindowSeries::forget_series() {
@@ -131,7 +128,7 @@ bool WindowSeries::series_pager_may_start() {
 }
 
 bool WindowSeries::single_pager_may_start() {
-    const Dealing pager = single_write_pager(table_file_name(), model_.working_image(), synth_in_window(), port_());
+    const Dealing pager = single_write_pager(table_file_name(), model_.working_image(), synth_of(model_), port_());
     try {
         single_ledger_ = open_records_ledger(records_option_);
         Reservation reservation = single_ledger_->reserve(pager, false);

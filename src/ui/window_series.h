@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "frequency/synth_settings.h"
 #include "ledger/capcode_dealer.h"
 #include "operations/operation_observer.h"
 
@@ -58,7 +57,6 @@ private:
     CapcodeDealer* dealer();
     SeriesRun run_in_window() const;
     std::string table_file_name() const;
-    SynthSettings synth_in_window() const;
     void settle_single_write(bool passed);
     // The pager's serial to keep with its reservation; nothing (said why)
     // when one is wanted and was not scanned.
