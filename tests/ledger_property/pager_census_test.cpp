@@ -15,20 +15,29 @@
 namespace pagerprog::test {
 namespace {
 
-// The start-up image: band 4, N word 00 A4 80 (153.000 MHz), baud code 3 at
-// 0x1F bits 5-4 (1200 bps).
-PagerImage start_up() { return default_image(); }
+// The start-up image on band 4's first frequency, as the window stores it:
+// digits 1 5 3 0 0 0 0 at 0x30, INCD 10, N word 00 A4 80 (21056 steps of
+// 6.25 kHz above the 21.4 MHz offset: 153.000 MHz), band marker 151, R word
+// 1A 31 (20.95 MHz / ((6705 - 1) / 16 x 8) = 6.25 kHz); baud code 3 at 0x1F
+// bits 5-4 (1200 bps).
+PagerImage start_up() {
+    PagerImage image = default_image();
+    const std::array<std::uint8_t, 14> synth = {0x01, 0x05, 0x03, 0x00, 0x00, 0x00, 0x00,
+                                                0x10, 0x00, 0xA4, 0x80, 0x97, 0x1A, 0x31};
+    for (std::size_t i = 0; i < synth.size(); ++i) image[0x30 + static_cast<int>(i)] = synth[i];
+    return image;
+}
 
 // N word 00 A4 82: two more half steps of 6.25 kHz, 153.00625 MHz.
 PagerImage next_frequency() {
-    PagerImage image = default_image();
+    PagerImage image = start_up();
     image[0x3A] = 0x82;
     return image;
 }
 
 // Baud code 1 at 0x1F bits 5-4: 2400 bps.
 PagerImage other_baud() {
-    PagerImage image = default_image();
+    PagerImage image = start_up();
     image[0x1F] = static_cast<std::uint8_t>((image[0x1F] & ~0x30) | 0x10);
     return image;
 }
@@ -167,12 +176,12 @@ TEST(PagerCensus, FindsACapcodeInTwoPagersOnlyWhereItIs) {
 }
 
 TEST(PagerCensus, ReadsEachPagersChannelFromItsImage) {
-    PagerImage band0 = default_image();
+    PagerImage band0 = start_up();
     // Band 0 by the hundreds-of-MHz digit 9 at 0x30; R word 0x0400 at 0x3C
     // gives 12.8 MHz x 5 / 1024 = 62.5 kHz steps, N word 0x0038A0 14496 of them:
     // 906.000 MHz + 21.4 MHz = 927.4 MHz.
     band0[0x30] = 0x09;
-    for (const auto [address, byte] : {std::pair{0x38, 0x00}, {0x39, 0x38}, {0x3A, 0xA0}, {0x3B, 0x00}, {0x3C, 0x04}, {0x3D, 0x00}})
+    for (const auto& [address, byte] : {std::pair{0x38, 0x00}, {0x39, 0x38}, {0x3A, 0xA0}, {0x3B, 0x00}, {0x3C, 0x04}, {0x3D, 0x00}})
         band0[address] = static_cast<std::uint8_t>(byte);
     const PagerCensus census({"a start fault=none", written("a", {1, 2, 3, 4}, "1000"), "a attach",
                               written("a", {1, 2, 3, 4}, "1000", next_frequency()), "a attach",
