@@ -367,17 +367,17 @@ private:
         const auto& mine = station_boards_[static_cast<std::size_t>(station)];
         run.table = random_series_table();
         const auto kind = pick(20);
-        if (kind < 3) run.table = table_of(TableKind::Single, tables_[run.table].channel);
-        if (kind >= 3 && kind < 5) run.table = table_of(TableKind::List, tables_[0].channel);
+        if (kind < 4) run.table = table_of(TableKind::Single, tables_[run.table].channel);
+        if (kind >= 4 && kind < 6) run.table = table_of(TableKind::List, tables_[0].channel);
         const bool go_on = tables_[run.table].written;
         const std::string table = station_dir(station) + "/" + tables_[run.table].name;
         std::vector<std::string> args;
-        if (kind < 3) {
+        if (kind < 4) {
             run.boards = {mine[pick(mine.size())]};
             args = {"write", "--port", boards_[run.boards[0]].link, table};
             run.replacing = pick(2) == 0;
             if (run.replacing) args.push_back("--replace");
-        } else if (kind < 5) {
+        } else if (kind < 6) {
             run.boards = {mine[pick(mine.size())]};
             args = {"write", "--port", boards_[run.boards[0]].link, table, "--plan", station_dir(station) + "/list.csv"};
             if (go_on) args.push_back("--continue");
