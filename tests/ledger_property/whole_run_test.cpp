@@ -3,7 +3,11 @@
 // write series, gangs) against simulated boards, with failures of every kind
 // in between (faulty boards, cables pulled mid-run, Ctrl-C once or twice,
 // kill -9, two processes at once on one records folder, two stations on one
-// PostgreSQL database). Afterwards no capcode may be held by two pagers. What
+// PostgreSQL database), on two or three channels at once: series with one or
+// both capcodes rising and group capcodes they share, single writes (some
+// replacing an earlier pager with --replace) and a customer's list.
+// Afterwards no enabled capcode may be held by two pagers on one channel but
+// a group capcode within its series. What
 // the pagers hold is judged only from the boards' own frame logs
 // (pager_census.h), never from the programmer's output or records; what the
 // technician sees decides only which pagers go to the reject bin: those the
@@ -20,11 +24,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -35,7 +41,7 @@
 #include <vector>
 
 #include "child_process.h"
-#include "image/default_image.h"
+#include "image/pager_image.h"
 #include "pager_census.h"
 #include "postgres_cluster.h"
 
@@ -45,7 +51,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-constexpr const char* kTable = "bench.tbl";
 constexpr int kDefaultSequences = 6;
 // A run that takes longer has hung: no run of these sizes needs a minute.
 constexpr auto kRunLimit = std::chrono::seconds(90);
@@ -81,20 +86,57 @@ std::string last_lines(const std::string& text, std::size_t n) {
     return kept;
 }
 
-// The table file of a sequence: the start-up image with its own first
-// capcodes, stored byte by byte as the pager's memory map lays them out.
-void write_table(const std::string& path, std::int32_t capcode1, std::int32_t capcode2) {
-    PagerImage image = default_image();
-    for (const auto& [k, value] : {std::pair{0, capcode1}, std::pair{1, capcode2}}) {
-        const int base = 0x08 + 4 * k;
-        image[base] = static_cast<std::uint8_t>(0x80 | ((value >> 16) & 0x7F));
-        image[base + 1] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
-        image[base + 2] = static_cast<std::uint8_t>(value & 0xFF);
+// The channels a bench programs for, as `pagerprog-cli set` is told them:
+// band, frequency (10-Hz units) and the baud rate's list entry. No two alike.
+struct ChannelChoice {
+    const char* band;
+    const char* frequency;
+    const char* baud;
+};
+const std::vector<ChannelChoice> kChannels = {
+    {"4", "15287500", "1200 bps"}, {"4", "15287500", " 512 bps"}, {"4", "15312500", "1200 bps"},
+    {"2", "45400000", "2400 bps"}, {"0", "93101250", "1200 bps"},
+};
+
+// A capcode slot of a table file: its value, or nothing to keep the one the
+// file has, and whether it is enabled.
+struct Slot {
+    std::optional<std::int32_t> value;
+    bool enabled = false;
+};
+
+// A table file on a channel (made by the program's own `set`), with its
+// capcodes stored byte by byte as the pager's memory map lays them out.
+void write_table(const std::string& channel_file, const std::string& path, const std::array<Slot, 4>& slots) {
+    std::string bytes = ChildProcess::contents(channel_file);
+    if (bytes.size() != kImageSize + 2) throw std::runtime_error(channel_file + " is no table file");
+    for (std::size_t k = 0; k < slots.size(); ++k) {
+        const std::size_t base = 0x08 + 4 * k;
+        if (const auto value = slots[k].value) {
+            bytes[base] = static_cast<char>((*value >> 16) & 0x7F);
+            bytes[base + 1] = static_cast<char>((*value >> 8) & 0xFF);
+            bytes[base + 2] = static_cast<char>(*value & 0xFF);
+        }
+        bytes[base] = static_cast<char>((bytes[base] & 0x7F) | (slots[k].enabled ? 0x80 : 0));
     }
     std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(image.bytes().data()), kImageSize);
-    out.put(4).put(1);  // band 4, as the window starts
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
+
+// What a table file is written as.
+enum class TableKind { Series, Single, List };
+
+struct TableFile {
+    std::string name;  // in every station's folder, and the name of its series
+    std::size_t channel = 0;
+    TableKind kind = TableKind::Series;
+    // The capcodes every pager of its series holds alike, by slot.
+    std::set<SlotCapcode> shared;
+    // A run of it wrote a pager: the runs after it go on with --continue.
+    bool written = false;
+    // The pagers its runs wrote into, by run number.
+    std::vector<std::pair<int, BoardPager>> pagers;
+};
 
 enum class Disruption { None, CtrlC, CtrlCTwice, Kill, Unplug };
 
@@ -131,6 +173,10 @@ struct Run {
     milliseconds plug_back_after{0};
 
     bool gang = false;
+    std::size_t table = 0;  // which of the sequence's table files
+    bool replacing = false;  // a single write with --replace
+    int number = 0;
+    std::size_t writes_before = 0;  // the frame log's write lines of its boards at its start
     int series_pager = 1;    // the pager of a write series the programmer is at
     std::size_t err_read = 0;  // how much of a gang's errors the technician has read
     bool judged = false;
@@ -159,11 +205,9 @@ public:
             stations_ = pick(10) < 4 ? 2 : 1;
         }
         rising_ = pick(4) == 0 ? "1,2" : "1";
-        const auto capcode1 = static_cast<std::int32_t>(1000 + pick(900000));
-        const auto capcode2 = static_cast<std::int32_t>(1000000 + pick(900000));
+        for (int s = 0; s < stations_; ++s) std::filesystem::create_directories(station_dir(s));
+        make_table_files();
         for (int s = 0; s < stations_; ++s) {
-            std::filesystem::create_directories(station_dir(s));
-            write_table(station_dir(s) + "/" + kTable, capcode1, capcode2);
             const int boards = 1 + static_cast<int>(pick(3));
             for (int b = 0; b < boards; ++b) {
                 boards_.push_back({dir_ + "/station" + std::to_string(s) + "-board" + std::to_string(b),
@@ -173,8 +217,8 @@ public:
             }
         }
         trace_ << "sequence seed " << seed_ << ": records " << (postgres_ ? "PostgreSQL" : "SQLite folder") << ", "
-               << stations_ << (postgres_ ? " stations" : " process(es)") << ", auto-increase " << rising_
-               << ", first capcodes " << capcode1 << " " << capcode2 << "\n";
+               << stations_ << (postgres_ ? " stations" : " process(es)") << ", auto-increase " << rising_ << "\n"
+               << tables_trace_.str();
         for (const Board& b : boards_) trace_ << "  board " << b.link << " fault " << b.fault << "\n";
     }
 
@@ -204,11 +248,18 @@ public:
 
     // What the boards say the pagers hold.
     std::vector<SharedCapcode> judge() const {
-        const PagerCensus census(lines_of(ChildProcess::contents(frame_log_)), rejected_);
+        const PagerCensus census(lines_of(ChildProcess::contents(frame_log_)), rejected_, series_of_);
         counted_pagers_ = census.counted().size();
-        return census.shared(rising_ == "1" ? std::vector<int>{0} : std::vector<int>{0, 1});
+        return census.shared();
     }
     std::size_t counted_pagers() const { return counted_pagers_; }
+    // The fewest pagers the census must count: one for every run that
+    // surely passed a pager the technician kept.
+    std::size_t surely_counted() const {
+        return static_cast<std::size_t>(std::count_if(surely_passed_.begin(), surely_passed_.end(), [&](const auto& pagers) {
+            return std::any_of(pagers.begin(), pagers.end(), [&](const BoardPager& p) { return !rejected_.count(p); });
+        }));
+    }
     std::string trace() const { return trace_.str(); }
 
     // The frame log's lines about `value`, without the image bytes.
@@ -228,6 +279,85 @@ public:
 
 private:
     std::uint64_t pick(std::uint64_t n) { return std::uniform_int_distribution<std::uint64_t>(0, n - 1)(rng_); }
+    std::int32_t pick_capcode(std::int32_t lowest, std::uint64_t n) {
+        return lowest + static_cast<std::int32_t>(pick(n));
+    }
+
+    // The series' table files on two or three channels (a third file may
+    // share a channel with another series), one table file of single writes
+    // per channel and a customer's list. Capcode ranges: series 1st capcodes
+    // below 1000000, 2nd capcodes from 1000000, group capcodes from 1950000,
+    // single writes from 1960000, the list from 2000000; every channel starts alike, so
+    // only the channel tells their pagers apart.
+    void make_table_files() {
+        const std::size_t series = 2 + pick(2);
+        std::vector<std::size_t> channels = {pick(kChannels.size())};
+        channels.push_back((channels[0] + 1 + pick(kChannels.size() - 1)) % kChannels.size());
+        if (series == 3) channels.push_back(pick(kChannels.size()));
+        const std::int32_t capcode1 = pick_capcode(1000, 900000);
+        const std::int32_t capcode2 = pick_capcode(1000000, 900000);
+        const std::optional<std::int32_t> group =
+            pick(2) ? std::optional<std::int32_t>(pick_capcode(1950000, 10000)) : std::nullopt;
+        for (std::size_t i = 0; i < series; ++i) {
+            const auto apart = static_cast<std::int32_t>(pick(2) * 100 * i);
+            TableFile t{"bench" + std::to_string(i) + ".tbl", channels[i], TableKind::Series, {}, false, {}};
+            if (rising_ == "1") t.shared.insert({1, capcode2 + apart});
+            if (group) t.shared.insert({2, *group});
+            make_table(t, {Slot{capcode1 + apart, true}, Slot{capcode2 + apart, true}, Slot{group, group.has_value()},
+                           Slot{}});
+        }
+        // Its group capcode disabled: no address of the single write's pager.
+        const std::int32_t single = pick_capcode(1960000, 40000);
+        for (const std::size_t channel : std::set<std::size_t>(channels.begin(), channels.end()))
+            make_table({"single" + std::to_string(channel) + ".tbl", channel, TableKind::Single, {}, false, {}},
+                       {Slot{single, true}, Slot{single + 1, true}, Slot{group, false}, Slot{}});
+        const std::int32_t listed = pick_capcode(2000000, 90000) / 10 * 10;
+        std::string list = "capcode1,capcode2,holder\r\n";
+        for (int line = 0; line < 4; ++line)
+            list += std::to_string(listed + line) + "," + (pick(2) ? std::to_string(listed + 5 + line) : "") +
+                    ",holder " + std::to_string(line) + "\r\n";
+        for (int s = 0; s < stations_; ++s) std::ofstream(station_dir(s) + "/list.csv", std::ios::binary) << list;
+        tables_trace_ << "  list.csv: " << list;
+        make_table({"listed.tbl", channels[0], TableKind::List, {{1, listed + 9}}, false, {}},
+                   {Slot{listed, true}, Slot{listed + 9, true}, Slot{group, false}, Slot{}});
+    }
+
+    // The file of a channel, made once by the program's own `set`.
+    std::string channel_file(std::size_t channel) {
+        const std::string path = dir_ + "/channel" + std::to_string(channel) + ".tbl";
+        if (std::filesystem::exists(path)) return path;
+        const ChannelChoice& c = kChannels[channel];
+        ChildProcess set({{PAGERPROG_CLI_EXE, "set", path, "--band", c.band, "--frequency", c.frequency, "--option",
+                           std::string("baud_rate=") + c.baud},
+                          dir_, path + ".out", path + ".err", false});
+        set.wait();
+        if (set.exit_code() != 0) throw std::runtime_error("set " + path + ": " + set.err());
+        return path;
+    }
+
+    void make_table(TableFile table, const std::array<Slot, 4>& slots) {
+        const std::string from = channel_file(table.channel);
+        for (int s = 0; s < stations_; ++s) write_table(from, station_dir(s) + "/" + table.name, slots);
+        const ChannelChoice& c = kChannels[table.channel];
+        tables_trace_ << "  " << table.name << ": band " << c.band << ", " << c.frequency << ", " << c.baud
+                      << ", capcodes";
+        for (const Slot& slot : slots)
+            tables_trace_ << ' ' << (slot.value ? std::to_string(*slot.value) : "-") << (slot.enabled ? "" : " (off)");
+        tables_trace_ << "\n";
+        tables_.push_back(std::move(table));
+    }
+
+    std::size_t table_of(TableKind kind, std::size_t channel) const {
+        for (std::size_t i = 0; i < tables_.size(); ++i)
+            if (tables_[i].kind == kind && tables_[i].channel == channel) return i;
+        throw std::logic_error("no such table file");
+    }
+    std::size_t random_series_table() {
+        std::vector<std::size_t> series;
+        for (std::size_t i = 0; i < tables_.size(); ++i)
+            if (tables_[i].kind == TableKind::Series) series.push_back(i);
+        return series[pick(series.size())];
+    }
 
     std::string station_dir(int s) const { return dir_ + "/station" + std::to_string(s); }
 
@@ -235,18 +365,30 @@ private:
         Run run;
         run.station = station;
         const auto& mine = station_boards_[static_cast<std::size_t>(station)];
-        const bool go_on = ChildProcess::contents(frame_log_).find(" write ") != std::string::npos;
-        const std::string table = station_dir(station) + "/" + kTable;
-        std::vector<std::string> args;
+        run.table = random_series_table();
         const auto kind = pick(20);
-        if (kind < 5) {
+        if (kind < 4) run.table = table_of(TableKind::Single, tables_[run.table].channel);
+        if (kind >= 4 && kind < 6) run.table = table_of(TableKind::List, tables_[0].channel);
+        const bool go_on = tables_[run.table].written;
+        const std::string table = station_dir(station) + "/" + tables_[run.table].name;
+        std::vector<std::string> args;
+        if (kind < 4) {
+            run.boards = {mine[pick(mine.size())]};
+            args = {"write", "--port", boards_[run.boards[0]].link, table};
+            run.replacing = pick(2) == 0;
+            if (run.replacing) args.push_back("--replace");
+        } else if (kind < 6) {
+            run.boards = {mine[pick(mine.size())]};
+            args = {"write", "--port", boards_[run.boards[0]].link, table, "--plan", station_dir(station) + "/list.csv"};
+            if (go_on) args.push_back("--continue");
+        } else if (kind < 9) {
             run.boards = {mine[pick(mine.size())]};
             args = {"write", "--port", boards_[run.boards[0]].link, table};
             if (go_on)
                 args.push_back("--continue");
             else
                 args.insert(args.end(), {"--count", "1", "--auto-increase", rising_});
-        } else if (kind < 12) {
+        } else if (kind < 14) {
             run.boards = {mine[pick(mine.size())]};
             args = {"write", "--port", boards_[run.boards[0]].link, table, "--count", std::to_string(2 + pick(3)),
                     "--auto-increase", rising_};
@@ -391,9 +533,58 @@ private:
         if (code && *code != 0 && *code != 130) reject(board);
     }
 
+    // The pagers now on the run's boards are its own, in its table file's
+    // series (a single write's pager in none).
+    void note_pagers_of(const Run& run) {
+        TableFile& table = tables_[run.table];
+        const PagerSeries series =
+            table.kind == TableKind::Single ? PagerSeries{} : PagerSeries{table.name, table.shared};
+        for (const std::size_t b : run.boards) {
+            const BoardPager pager = pager_on(boards_[b]);
+            series_of_[pager] = series;
+            table.pagers.emplace_back(run.number, pager);
+        }
+    }
+
+    std::size_t writes_on(const Run& run) const {
+        const std::string log = ChildProcess::contents(frame_log_);
+        std::size_t writes = 0;
+        for (const std::size_t b : run.boards) writes += occurrences(log, boards_[b].link + " write ");
+        return writes;
+    }
+
+    // A run that left at least one pager that passed for sure: it ended by
+    // itself with status 0 and said so, on sound boards, untouched.
+    bool surely_passed(const Run& run) const {
+        if (run.process->exit_code() != 0 || (run.disrupted && run.disruption != Disruption::None)) return false;
+        if (run.process->out().find("Write Success!") == std::string::npos) return false;
+        return std::all_of(run.boards.begin(), run.boards.end(), [&](std::size_t b) { return boards_[b].fault == "none"; });
+    }
+
+    // The technician wrote this pager in place of the one written before
+    // from the same table file (lost or broken): every other pager of that
+    // table file goes back.
+    void take_back_replaced(const Run& run) {
+        for (const auto& [number, pager] : tables_[run.table].pagers)
+            if (number != run.number && rejected_.insert(pager).second)
+                trace_ << "  taken back: " << pager.first << " pager " << pager.second << "\n";
+    }
+
+    void settle(const Run& run) {
+        if (writes_on(run) > run.writes_before) tables_[run.table].written = true;
+        if (run.replacing) take_back_replaced(run);
+        if (!surely_passed(run)) return;
+        std::set<BoardPager> pagers;
+        for (const std::size_t b : run.boards) pagers.insert(pager_on(boards_[b]));
+        surely_passed_.push_back(pagers);
+    }
+
     void start(Run& run) {
         attach_new_pagers(run.boards);
-        const std::string stem = dir_ + "/run" + std::to_string(++runs_started_);
+        run.number = ++runs_started_;
+        note_pagers_of(run);
+        run.writes_before = writes_on(run);
+        const std::string stem = dir_ + "/run" + std::to_string(run.number);
         run.process = std::make_unique<ChildProcess>(
             ChildProcess::Options{run.args, station_dir(run.station), stem + ".out", stem + ".err", true});
         run.started = Clock::now();
@@ -431,6 +622,7 @@ private:
                     if (!run.judged) {
                         reject_failed_pagers(run, true);
                         if (!run.process->exit_code()) free_ports_of_killed(run);
+                        settle(run);
                     }
                     run.judged = true;
                     continue;
@@ -449,6 +641,7 @@ private:
                         run.process->type("q\n");
                     } else {
                         attach_new_pagers(run.boards);
+                        note_pagers_of(run);
                         run.process->type("\n");
                     }
                 }
@@ -484,6 +677,10 @@ private:
     std::vector<std::vector<std::size_t>> station_boards_;
     int runs_started_ = 0;
     std::set<BoardPager> rejected_;
+    std::vector<TableFile> tables_;
+    std::map<BoardPager, PagerSeries> series_of_;
+    std::vector<std::set<BoardPager>> surely_passed_;
+    std::ostringstream tables_trace_;
     std::ostringstream trace_;
     mutable std::size_t counted_pagers_ = 0;
 };
@@ -503,18 +700,26 @@ TEST(WholeRun, NoCapcodeIsEverHeldByTwoPagers) {
         cluster = std::make_unique<PostgresCluster>();
 
     std::size_t pagers = 0;
+    std::size_t surely = 0;
     for (int i = 0; i < sequences; ++i) {
         Sequence sequence(seed + static_cast<std::uint64_t>(i), cluster.get(), i);
         sequence.play();
         const auto shared = sequence.judge();
         pagers += sequence.counted_pagers();
+        surely += sequence.surely_counted();
+        EXPECT_GE(sequence.counted_pagers(), sequence.surely_counted())
+            << "PAGERPROG_LEDGER_SEED=" << seed + static_cast<std::uint64_t>(i)
+            << " PAGERPROG_LEDGER_RUNS=1: the census missed pagers that passed\n"
+            << sequence.trace();
         for (const SharedCapcode& s : shared)
             ADD_FAILURE() << "PAGERPROG_LEDGER_SEED=" << seed + static_cast<std::uint64_t>(i)
                           << " PAGERPROG_LEDGER_RUNS=1: " << describe(s) << "\n"
                           << sequence.trace() << "frame log (starts, attaches and lines with " << s.value << "):\n"
                           << sequence.frame_lines_with(s.value);
     }
-    std::cout << sequences << " sequences, " << pagers << " pagers counted" << std::endl;
+    std::cout << sequences << " sequences, " << pagers << " pagers counted, " << surely
+              << " at least by the runs that surely passed one" << std::endl;
+    EXPECT_GT(pagers, 0u) << "no pager counted: the frame logs hold no pager that passed, so nothing was tried";
 }
 
 }  // namespace
