@@ -1,9 +1,9 @@
 #include "ledger/capcode_ledger.h"
 
-#include <unistd.h>
-
 #include <array>
 #include <ctime>
+
+#include "files/host.h"
 
 namespace pagerprog {
 
@@ -30,18 +30,15 @@ const char* kind_word(DealingKind kind) { return kKindWords[static_cast<std::siz
 std::optional<DealingKind> kind_of_word(const std::string& word) { return enum_of_word<DealingKind>(kKindWords, word); }
 
 std::string ledger_time_now() {
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    ::gmtime_r(&now, &utc);
+    const std::tm utc = utc_calendar(std::time(nullptr));
     char text[32];
     std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
     return text;
 }
 
 std::string station_name() {
-    std::array<char, 256> name{};
-    if (::gethostname(name.data(), name.size() - 1) != 0) return "unknown";
-    return name.data();
+    const std::string name = host_name();
+    return name.empty() ? "unknown" : name;
 }
 
 }  // namespace pagerprog

@@ -8,9 +8,8 @@ void throw_missing_library(const LedgerLibrary& library, const char* lacking, co
     // A library without a call the ledger makes is older than the one the
     // program was built against: installing the package brings it up to date.
     const std::string with_call = lacking ? std::string(" with the call ") + lacking : std::string();
-    const std::string package = library.package;
     throw LedgerError("capcode ledger " + where + ": " + library.needed_by + " " + library.file_name + with_call +
-                      ": install the package " + package + " (sudo apt install " + package + ")");
+                      ": " + how_to_get(library));
 }
 
 }  // namespace pagerprog

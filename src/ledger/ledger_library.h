@@ -22,6 +22,10 @@ struct LedgerLibrary {
 // in it (nullptr: the library itself), is missing; throws LedgerError.
 [[noreturn]] void throw_missing_library(const LedgerLibrary& library, const char* lacking, const std::string& where);
 
+// What the technician does to get `library`: on Debian, install its package;
+// where the library comes with the program, put it back beside it.
+std::string how_to_get(const LedgerLibrary& library);
+
 // The calls of `library`, found in it once a run for each file name,
 // whichever thread opens the first ledger. `Calls` lists them in
 // `const char* find_in(const SharedLibrary&)`, which answers the name of

@@ -9,7 +9,7 @@
 #include "files/file_kind.h"
 #include "ledger/capcode_dealer.h"
 
-#include "ledger/postgres_ledger.h"
+#include "ledger/database_ledger.h"
 #include "records/records_location.h"
 #include "ledger/sqlite_ledger.h"
 
@@ -48,13 +48,21 @@ constexpr auto kImportPoll = std::chrono::milliseconds(200);
 class ImportLock {
 public:
     explicit ImportLock(const std::string& folder)
-        : folder_(system_calls().open(folder.c_str(), kOpenRead | kOpenFolder, 0)) {
+        : name_(folder), folder_(system_calls().open(folder.c_str(), kOpenRead | kOpenFolder, 0)) {
         if (!folder_.valid())
             throw LedgerError("capcode ledger in " + folder + ": the folder cannot be opened: " + system_reason(errno));
     }
-    bool try_take() { return system_calls().try_lock(folder_.get()) == 0; }
+    // Whether the lock is now this program's; false while another program
+    // holds it. A lock the system refuses for another reason stops the
+    // opening: waiting for it would never end.
+    bool try_take() {
+        if (system_calls().try_lock(folder_.get()) == 0) return true;
+        if (errno == EWOULDBLOCK || errno == EAGAIN) return false;
+        throw LedgerError("capcode ledger in " + name_ + ": the folder cannot be locked: " + system_reason(errno));
+    }
 
 private:
+    std::string name_;
     Descriptor folder_;
 };
 
@@ -97,7 +105,7 @@ void take_in_log(SqliteLedger& ledger, const std::string& folder, const LedgerOp
 
 std::unique_ptr<CapcodeLedger> open_ledger(const std::string& records, const std::string& folder,
                                            const LedgerOpening& opening) {
-    if (is_database_url(records)) return std::make_unique<PostgresLedger>(records);
+    if (is_database_url(records)) return open_database_ledger(records);
     auto ledger = std::make_unique<SqliteLedger>(folder + "/" + kLedgerFileName);
     take_in_log(*ledger, folder, opening);
     return ledger;

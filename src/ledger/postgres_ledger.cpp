@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "files/shared_library.h"
+#include "ledger/database_ledger.h"
 #include "ledger/ledger_library.h"
 #include "ledger/ledger_schema.h"
 #include "ledger/ledger_transactions.h"
@@ -386,6 +387,10 @@ bool PostgresLedger::settle(std::int64_t id, DealingState state) {
 
 std::vector<Dealing> PostgresLedger::dealings(const std::string& series) const {
     return ledger_transactions::dealings(*this, series);
+}
+
+std::unique_ptr<CapcodeLedger> open_database_ledger(const std::string& url) {
+    return std::make_unique<PostgresLedger>(url);
 }
 
 }  // namespace pagerprog

@@ -18,8 +18,10 @@ namespace pagerprog {
 
 class SqliteLedger final : public CapcodeLedger, private LedgerSql {
 public:
-    // SQLite's library, loaded when the first ledger is opened.
-    static constexpr const char* kLibrary = "libsqlite3.so.0";
+    // SQLite's library, loaded when the first ledger is opened: the
+    // system's own, or the one that comes with the program where the system
+    // has none (posix_ledger_library.cpp, win32_ledger_library.cpp).
+    static const char* const kLibrary;
 
     // Opens the ledger file through `library`, or makes it when there is no
     // file at `path`. Refuses, with LedgerError, a file that holds no ledger,

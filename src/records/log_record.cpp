@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "files/host.h"
 #include "frequency/band_recognition.h"
 #include "frequency/bands.h"
 #include "frequency/read_back.h"
@@ -59,15 +60,15 @@ std::string parallel_port_name(std::uint16_t base) {
 }
 
 std::string local_time_now() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
+    const LocalCalendar local = local_calendar(std::time(nullptr));
     char text[40];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", &local);
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local.time);
     // ISO 8601 writes the offset as +hh:mm.
-    std::string stamp = text;
-    if (stamp.size() >= 5) stamp.insert(stamp.size() - 2, ":");
-    return stamp;
+    const long minutes = (local.offset_seconds < 0 ? -local.offset_seconds : local.offset_seconds) / 60;
+    char offset[16];
+    std::snprintf(offset, sizeof offset, "%c%02ld:%02ld", local.offset_seconds < 0 ? '-' : '+', minutes / 60,
+                  minutes % 60);
+    return std::string(text) + offset;
 }
 
 std::string short_image_hash(const PagerImage& image) {

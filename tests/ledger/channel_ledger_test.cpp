@@ -1,7 +1,7 @@
 // The ledger guards the air: a capcode is an address on a channel, held by
 // one pager whatever slot or series put it there; the capcodes a series does
-// not raise are shared by that series alone. On real SQLite files, a ledger
-// of the earlier schema, and a throw-away PostgreSQL cluster.
+// not raise are shared by that series alone. On real SQLite files and a
+// ledger of the earlier schema (PostgreSQL's: postgres_ledger_test.cpp).
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,8 @@
 
 #include "ledger/capcode_dealer.h"
 #include "ledger/customer_list.h"
-#include "ledger/postgres_ledger.h"
 #include "ledger/sqlite_ledger.h"
-#include "postgres_cluster.h"
+#include "scratch_folder.h"
 
 namespace pagerprog {
 namespace {
@@ -25,15 +24,10 @@ constexpr Channel kUhf{466075000, 1200};
 
 class LedgerFile {
 public:
-    LedgerFile() {
-        char pattern[] = "/tmp/pagerprog-channel-XXXXXX";
-        folder_ = ::mkdtemp(pattern);
-    }
-    ~LedgerFile() { std::filesystem::remove_all(folder_); }
-    std::string path() const { return folder_ + "/ledger.sqlite"; }
+    std::string path() const { return folder_.path("ledger.sqlite"); }
 
 private:
-    std::string folder_;
+    ScratchFolder folder_{"pagerprog-channel-"};
 };
 
 // A table file's run: capcodes 1 and 2 enabled (3 and 4 as given), on `channel`.
@@ -301,49 +295,6 @@ TEST(ChannelLedger, AListIsDealtInItsOrderWithItsHoldersAndRefusedWhereItRepeats
     ASSERT_TRUE(refusal);
     EXPECT_EQ(refusal->rfind("line 3 of the list: capcode 3100 is held on 152.875000 MHz, 1200 baud", 0), 0u)
         << *refusal;
-}
-
-class ChannelPostgres : public testing::Test {
-protected:
-    static void SetUpTestSuite() { cluster_ = new test::PostgresCluster(); }
-    static void TearDownTestSuite() { delete cluster_; }
-    void SetUp() override {
-        if (!cluster_->skip_reason().empty()) GTEST_SKIP() << cluster_->skip_reason();
-    }
-    static test::PostgresCluster* cluster_;
-};
-test::PostgresCluster* ChannelPostgres::cluster_ = nullptr;
-
-// Two stations deal one channel from two series at once over overlapping
-// capcodes: whatever each dealer checked before, the database lets one pager
-// hold each capcode.
-TEST_F(ChannelPostgres, TwoSeriesOnOneChannelAtOnceNeverShareACapcode) {
-    const std::string url = cluster_->new_database("one_channel");
-    { PostgresLedger create(url); }
-    std::vector<std::int32_t> dealt[2];
-    std::thread stations[2];
-    for (int s = 0; s < 2; ++s)
-        stations[s] = std::thread([&, s] {
-            PostgresLedger ledger(url);
-            for (int i = 0; i < 40; ++i) {
-                // Each station tries capcodes the other tries too.
-                const std::int32_t capcode = 6000 + (s == 0 ? i : 39 - i);
-                Dealing d = single_pager(s == 0 ? "east" : "west", capcode, kVhf);
-                d.station = "station-" + std::to_string(s);
-                const Reservation r = ledger.reserve(d, false);
-                if (r.reserved) {
-                    ledger.settle(r.id, DealingState::Passed);
-                    dealt[s].push_back(capcode);
-                }
-            }
-        });
-    for (auto& t : stations) t.join();
-    std::set<std::int32_t> all;
-    for (const auto& station : dealt)
-        for (const std::int32_t c : station) EXPECT_TRUE(all.insert(c).second) << "capcode " << c << " in two pagers";
-    EXPECT_EQ(all.size(), 40u) << "every capcode went to one of the two";
-    PostgresLedger ledger(url);
-    EXPECT_EQ(ledger.held_between(kVhf, 6000, 6039).size(), 40u);
 }
 
 }  // namespace
