@@ -65,7 +65,7 @@ std::string local_time_now() {
     std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local.time);
     // ISO 8601 writes the offset as +hh:mm.
     const long minutes = (local.offset_seconds < 0 ? -local.offset_seconds : local.offset_seconds) / 60;
-    char offset[16];
+    char offset[48];
     std::snprintf(offset, sizeof offset, "%c%02ld:%02ld", local.offset_seconds < 0 ? '-' : '+', minutes / 60,
                   minutes % 60);
     return std::string(text) + offset;

@@ -174,12 +174,14 @@ TEST(LedgerRefuses, AnotherUsersLinkInASharedRecordsFolder) {
         }
         EXPECT_NE(error.find("is a link owned by another user in a folder every user may write: it is not followed"),
                   std::string::npos) << error;
-        if (c.folder)
+        if (c.folder) {
             EXPECT_TRUE(std::filesystem::is_empty(target)) << "nothing written in their folder";
-        else
+        } else {
             EXPECT_FALSE(std::filesystem::exists(target)) << "no file made through the link";
-        if (std::string(c.name) == "ledger.sqlite-wal")
+        }
+        if (std::string(c.name) == "ledger.sqlite-wal") {
             EXPECT_FALSE(std::filesystem::exists(shared.path() + "/ledger.sqlite")) << "no ledger beside a planted link";
+        }
     }
 }
 

@@ -64,9 +64,10 @@ TEST(LedgerRefuses, AFileThatHoldsNoLedger) {
         std::ofstream(folder.path() + "/log.csv") << kLogHeader << log_line(1000);
         const std::string error = opening_error(folder.path());
         EXPECT_NE(error.find("capcode ledger " + path + ": "), std::string::npos) << error;
-        if (held.empty())
+        if (held.empty()) {
             EXPECT_NE(error.find("the file holds no ledger; it is left as it is rather than started anew"),
                       std::string::npos) << error;
+        }
         EXPECT_EQ(std::filesystem::file_size(path), held.size()) << "the file is left as it was";
         EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
     }
@@ -136,7 +137,9 @@ TEST(LedgerImport, GoesOnWhereItStoppedAndTakesEveryLineOnce) {
     ASSERT_EQ(all.size(), static_cast<std::size_t>(kLines + 1));
     std::set<std::int32_t> passed;
     for (const Dealing& d : all)
-        if (d.state == DealingState::Passed) EXPECT_TRUE(passed.insert(*d.capcodes[0]).second) << *d.capcodes[0];
+        if (d.state == DealingState::Passed) {
+            EXPECT_TRUE(passed.insert(*d.capcodes[0]).second) << *d.capcodes[0];
+        }
     EXPECT_EQ(passed.size(), static_cast<std::size_t>(kLines));
     EXPECT_EQ(all.back().state, DealingState::Superseded);
     EXPECT_EQ(all[first_batch].capcodes[0], 1000 + static_cast<std::int32_t>(first_batch))
