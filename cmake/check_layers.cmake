@@ -8,6 +8,7 @@
 # neither includes the other. A folder of the sources that is missing here is
 # an error too, so a new folder is given its place before its first include.
 set(PAGERPROG_LAYERS
+    "version"
     "image"
     "files"
     "registry"

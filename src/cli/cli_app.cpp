@@ -20,10 +20,7 @@
 #include "files/qt_native_file_name.h"
 #include "image/capcode.h"
 #include "link/link_kind.h"
-
-#ifndef PAGERPROG_VERSION
-#error "PAGERPROG_VERSION must name the program's version"
-#endif
+#include "version/version.h"
 
 namespace pagerprog::cli {
 
