@@ -40,6 +40,14 @@ if(PAGERPROG_TESTS)
            COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DPREFIX=${CMAKE_BINARY_DIR}/install-check
                    -DVERSION=${PROJECT_VERSION} -P ${CMAKE_CURRENT_LIST_DIR}/check_install.cmake)
   set_tests_properties(packaging.install PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+  set(_changelog_check -DCHANGELOG=${CMAKE_CURRENT_LIST_DIR}/changelog
+                       -P ${CMAKE_CURRENT_LIST_DIR}/check_changelog_version.cmake)
+  add_test(NAME packaging.changelog_version
+           COMMAND ${CMAKE_COMMAND} -DVERSION=${PROJECT_VERSION} ${_changelog_check})
+  # The check itself: another version than the changelog's is refused.
+  add_test(NAME packaging.changelog_version_other_refused
+           COMMAND ${CMAKE_COMMAND} -DVERSION=${PROJECT_VERSION}.1 ${_changelog_check})
+  set_tests_properties(packaging.changelog_version_other_refused PROPERTIES WILL_FAIL TRUE)
   add_test(NAME packaging.needs_shlibdeps
            COMMAND ${CMAKE_COMMAND} -DCPACK=${CMAKE_CPACK_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR}
                    -P ${CMAKE_CURRENT_LIST_DIR}/check_package_tools.cmake)

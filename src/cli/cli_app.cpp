@@ -21,10 +21,7 @@
 #include "image/capcode.h"
 #include "image/kept_fields.h"
 #include "link/link_kind.h"
-
-#ifndef PAGERPROG_VERSION
-#error "PAGERPROG_VERSION must name the program's version"
-#endif
+#include "version/version.h"
 
 namespace pagerprog::cli {
 

@@ -11,12 +11,9 @@
 #include "ui/deferred_icon_style.h"
 #include "ui/form1.h"
 #include "ui/programmer.h"
+#include "version/version.h"
 
 namespace {
-
-#ifndef PAGERPROG_VERSION
-#error "PAGERPROG_VERSION must name the program's version"
-#endif
 
 void describe_options(QCommandLineParser& parser) {
     parser.setApplicationDescription("Pager programmer");

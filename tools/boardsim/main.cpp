@@ -4,6 +4,7 @@
 
 #include "model/start_up_image.h"
 #include "usb_board_sim.h"
+#include "version/version.h"
 
 #include <charconv>
 #include <csignal>

@@ -1,0 +1,2 @@
+#include <QPushButton>
+#include <QtPrintSupport/QPrinter>
