@@ -15,6 +15,7 @@
 #include "ledger/capcode_dealer.h"
 #include "ledger/handover_csv.h"
 #include "ledger/ledger_store.h"
+#include "ledger/pager_channel.h"
 #include "ledger/qt_records_ledger.h"
 #include "ui/label_preview.h"
 #include "ui/ledger_table.h"
@@ -103,6 +104,7 @@ void LedgerWindow::build() {
     auto* buttons = new QHBoxLayout;
     settle_passed_ = add_button(buttons, "cmdSettlePassed", kSettleAsPassed);
     settle_failed_ = add_button(buttons, "cmdSettleFailed", kSettleAsFailed);
+    read_back_ = add_button(buttons, "cmdReadBack", kReadBackAndSettle);
     buttons->addStretch(1);
     save_csv_ = add_button(buttons, "cmdSaveCsv", kSaveAsCsv);
     print_labels_ = add_button(buttons, "cmdPrintLabels", kPrintLabels);
@@ -119,6 +121,7 @@ void LedgerWindow::build() {
     connect(shown_, &QAbstractItemModel::layoutChanged, this, [this] { update_buttons(); });
     connect(settle_passed_, &QPushButton::clicked, this, [this] { settle_selected(DealingState::Passed); });
     connect(settle_failed_, &QPushButton::clicked, this, [this] { settle_selected(DealingState::Failed); });
+    connect(read_back_, &QPushButton::clicked, this, [this] { read_back_and_settle(); });
     connect(save_csv_, &QPushButton::clicked, this, [this] { save_csv(); });
     connect(print_labels_, &QPushButton::clicked, this, [this] { print_labels(); });
     connect(print_handover_, &QPushButton::clicked, this, [this] { print_handover(); });
@@ -177,6 +180,7 @@ void LedgerWindow::update_buttons() {
     const bool unsettled = ledger_ && pager && pager->state == DealingState::Reserved;
     settle_passed_->setEnabled(unsettled);
     settle_failed_->setEnabled(unsettled);
+    read_back_->setEnabled(unsettled && read_pager_);
     save_csv_->setEnabled(ledger_ != nullptr);
 }
 
@@ -192,16 +196,40 @@ void LedgerWindow::settle_selected(DealingState state) {
         (settled.serial.empty() ? "" : " (serial " + settled.serial + ")") + ", reserved on " + settled.station + " " +
         settled.port + " since " + settled.reserved_at + ", as " + state_word(state) +
         "?\n\nRead the pager back first when you are not sure what it holds.";
-    if (!messages_.ask_yes_no(question)) return;
+    if (messages_.ask_yes_no(question)) settle(settled, state);
+}
+
+void LedgerWindow::settle(const Dealing& pager, DealingState state) {
     try {
-        if (!ledger_->settle(settled.id, state))
-            messages_.message("capcode " + std::to_string(named_capcode(settled)) + " of series " + settled.series +
+        if (!ledger_->settle(pager.id, state))
+            messages_.message("capcode " + std::to_string(named_capcode(pager)) + " of series " + pager.series +
                                   " has no reservation waiting to be settled",
                               MessageSink::Icon::Warning);
     } catch (const LedgerError& error) {
         messages_.message(error.what(), MessageSink::Icon::Warning);
     }
     reload();
+}
+
+void LedgerWindow::set_pager_reader(PagerReader reader) {
+    read_pager_ = std::move(reader);
+    update_buttons();
+}
+
+// The pager holds what was reserved for it exactly when its four capcodes and
+// their enable flags are those of the reservation.
+void LedgerWindow::read_back_and_settle() {
+    const Dealing* pager = selected();
+    if (!ledger_ || !pager || pager->state != DealingState::Reserved || !read_pager_) return;
+    const Dealing reserved = *pager;
+    const std::optional<PagerImage> read = read_pager_();
+    if (!read) return;
+    const bool holds = addresses_of(*read) == reserved.addresses;
+    const DealingState state = holds ? DealingState::Passed : DealingState::Failed;
+    const std::string question = std::string("The pager read back ") + (holds ? "holds" : "does not hold") +
+                                 " the capcodes reserved as capcode " + std::to_string(named_capcode(reserved)) +
+                                 " of series " + reserved.series + ": settle it as " + state_word(state) + "?";
+    if (messages_.ask_yes_no(question)) settle(reserved, state);
 }
 
 std::vector<Dealing> LedgerWindow::dealings_of(const std::string& series) const {

@@ -2,7 +2,8 @@
 // The window Records > "Capcode Ledger" opens: every pager of the capcode
 // ledger in a table (sorted on the column clicked, found by its serial or a
 // capcode as it is typed, one series or all), each series' totals above it,
-// a pager whose reservation was never settled settled from here, the
+// a pager whose reservation was never settled settled from here (after the
+// window offers to read it back), the
 // hand-over list saved as CSV, and the labels and the hand-over sheet of a
 // series printed.
 
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "image/pager_image.h"
 #include "ledger/capcode_ledger.h"
 #include "link/host.h"
 
@@ -45,10 +47,17 @@ public:
 
     // Reads the ledger afresh, keeping the search and the series chosen.
     void reload();
+    // Reads the pager attached to the window's board; nothing when the read
+    // failed (the read has said why).
+    using PagerReader = std::function<std::optional<PagerImage>()>;
+    void set_pager_reader(PagerReader reader);
     // The location of the ledger and the totals of the series shown.
     QString totals_text() const;
 
     void settle_selected(DealingState state);
+    // Reads the attached pager back and settles the selected reservation by
+    // what it holds, after the technician agrees.
+    void read_back_and_settle();
     void save_csv();
     void print_labels();
     void print_handover();
@@ -58,6 +67,7 @@ private:
     void fill_series_list();
     void show_totals();
     void update_buttons();
+    void settle(const Dealing& pager, DealingState state);
     std::string chosen_series() const;
     // The series chosen, else that of the selected pager; empty (said why) when neither.
     std::string series_to_print();
@@ -68,6 +78,7 @@ private:
     QString records_folder_;
     MessageSink& messages_;
     CsvPathChooser choose_path_;
+    PagerReader read_pager_;
     std::unique_ptr<CapcodeLedger> ledger_;
     std::string where_;
 
@@ -79,6 +90,7 @@ private:
     QTableView* view_ = nullptr;
     QPushButton* settle_passed_ = nullptr;
     QPushButton* settle_failed_ = nullptr;
+    QPushButton* read_back_ = nullptr;
     QPushButton* save_csv_ = nullptr;
     QPushButton* print_labels_ = nullptr;
     QPushButton* print_handover_ = nullptr;
@@ -88,6 +100,7 @@ private:
 inline constexpr const char* kAllSeries = "All series";
 inline constexpr const char* kSettleAsPassed = "Settle as Passed";
 inline constexpr const char* kSettleAsFailed = "Settle as Failed";
+inline constexpr const char* kReadBackAndSettle = "Read Back and Settle\u2026";
 inline constexpr const char* kSaveAsCsv = "Save As CSV\u2026";
 inline constexpr const char* kChooseSeriesFirst = "Choose a series, or a pager of one, first.";
 

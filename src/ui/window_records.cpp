@@ -13,14 +13,11 @@
 #include "ui/form1.h"
 #include "ui/label_preview.h"
 #include "ui/menu_order.h"
+#include "model/window_synth.h"
 
 namespace pagerprog {
 
 namespace {
-
-SynthSettings window_synth(const Form1Model& model) {
-    return {model.band(), model.channel_khz(), model.pll_mutl(), {}};
-}
 
 std::string table_file_name(const Form1Model& model) {
     return QFileInfo(QString::fromStdString(model.table_path())).fileName().toStdString();
@@ -52,11 +49,20 @@ void WindowRecords::attach(BoardLinkSequences& link, ProgrammingFlow& flow, std:
     operations_ = std::make_unique<OperationRecords>(
         records_, messages_, link, model,
         RecordedPlace{link_name, std::move(port), [&model] { return table_file_name(model); },
-                      [&model] { return window_synth(model); }});
+                      [&model] { return synth_of(model); }});
     operations_->set_back_up_before_writing(back_up_->isChecked());
     series_ = std::make_unique<WindowSeries>(model, messages_, *operations_, link, std::move(series_port),
                                              std::move(serial), records_option_);
     flow.set_observer(series_.get());
+    link_ = &link;
+}
+
+std::optional<PagerImage> WindowRecords::read_attached_pager() {
+    if (!link_) return std::nullopt;
+    link_->ReadSquential();
+    link_->put_port_at_rest();
+    if (link_->op_failed() != 0) return std::nullopt;
+    return link_->read_image();
 }
 
 // After the program's own menus, before Help.
@@ -102,8 +108,11 @@ void WindowRecords::show_capcode_ledger() {
     if (ledger_window_)
         ledger_window_->reload();
     else
+    {
         ledger_window_ = std::make_unique<LedgerWindow>(records_option_, records_.folder(), form1_.messages(),
                                                         choose_csv_path_, &form1_);
+        ledger_window_->set_pager_reader([this] { return read_attached_pager(); });
+    }
     ledger_window_->show();
     ledger_window_->raise();
     ledger_window_->activateWindow();

@@ -72,6 +72,8 @@ public:
 
 private:
     void add_menu();
+    // The pager on the window's board, read without touching the window's image.
+    std::optional<PagerImage> read_attached_pager();
     void add_command(const char* name, const char* text, std::function<void()> command);
     std::string window_series() const;
     // The dealings of `series` from the ledger; nothing (said why) when it cannot be read.
@@ -86,6 +88,8 @@ private:
     std::function<bool(const QString&)> open_folder_;
     CsvPathChooser choose_csv_path_;
     std::unique_ptr<LedgerWindow> ledger_window_;
+    // The window's board, once attached: the ledger window reads pagers back through it.
+    BoardLinkSequences* link_ = nullptr;
     QMenu* menu_ = nullptr;
     QAction* back_up_ = nullptr;
 };

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTimer>
 #include <QMenu>
 #include <QMenuBar>
@@ -19,7 +20,9 @@
 #include "records/log_reader.h"
 #include "ui/test_page_dialog.h"
 #include "ui/window_records.h"
+#include "ledger/pager_channel.h"
 #include "ledger/sqlite_ledger.h"
+#include "ui/ledger_window.h"
 
 namespace pagerprog::test {
 namespace {
@@ -142,6 +145,62 @@ TEST_F(WindowRecordsTest, AWriteOnItsOwnHoldsItsCapcodesAndASecondAsksFirst) {
     ASSERT_EQ(dealt.size(), 2u);
     EXPECT_EQ(dealt[0].state, DealingState::Superseded);
     EXPECT_EQ(dealt[1].state, DealingState::Passed);
+}
+
+// A pager left reserved (the program killed in the middle of its write) is
+// read back from the ledger window through the window's board and settled
+// by what it holds, once the technician agrees.
+TEST_F(WindowRecordsTest, ALeftReservedPagerIsReadBackAndSettledByWhatItHolds) {
+    ASSERT_TRUE(QDir().mkpath(records_folder));
+    const std::string ledger_file = records_folder.toStdString() + "/ledger.sqlite";
+    const PagerImage attached = band0_pager();
+    Dealing holds;
+    holds.series = "crash";
+    holds.kind = DealingKind::Single;
+    holds.addresses = addresses_of(attached);
+    holds.channel = Channel{93101250, 1200};
+    holds.serial = "PG-HOLDS";
+    Dealing other = holds;
+    other.addresses[0].capcode += 1;
+    other.channel = Channel{15300000, 1200};
+    other.serial = "PG-OTHER";
+    {
+        SqliteLedger ledger(ledger_file);
+        ASSERT_TRUE(ledger.reserve(holds, false).reserved);
+        ASSERT_TRUE(ledger.reserve(other, false).reserved);
+    }
+    board->set_pager(attached);
+    const PagerImage before = image();
+    choose("mnuCapcodeLedger");
+    LedgerWindow* window = programmer->records().ledger_window();
+    ASSERT_NE(window, nullptr);
+    auto* view = window->findChild<QTableView*>();
+    auto* read_back = window->findChild<QPushButton*>("cmdReadBack");
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(read_back, nullptr);
+
+    const std::string first = std::to_string(holds.addresses[0].capcode);
+    const std::string second = std::to_string(other.addresses[0].capcode);
+    sink.shown.clear();
+    view->selectRow(0);
+    ASSERT_TRUE(read_back->isEnabled());
+    sink.answers = {true};
+    QTest::mouseClick(read_back, Qt::LeftButton);
+    view->selectRow(1);
+    sink.answers = {true};
+    QTest::mouseClick(read_back, Qt::LeftButton);
+
+    EXPECT_EQ(sink.texts(), (std::vector<std::string>{"Read Success!", "Read Success!"}));
+    ASSERT_EQ(sink.questions.size(), 2u);
+    EXPECT_EQ(sink.questions[0], "The pager read back holds the capcodes reserved as capcode " + first +
+                                     " of series crash: settle it as passed?");
+    EXPECT_EQ(sink.questions[1], "The pager read back does not hold the capcodes reserved as capcode " + second +
+                                     " of series crash: settle it as failed?");
+    const std::vector<Dealing> settled = SqliteLedger(ledger_file).dealings("crash");
+    ASSERT_EQ(settled.size(), 2u);
+    EXPECT_EQ(settled[0].state, DealingState::Passed);
+    EXPECT_EQ(settled[1].state, DealingState::Failed);
+    EXPECT_EQ(image(), before) << "the window's own image is not touched";
 }
 
 // A barcode scanner types each pager's serial into the batch window and
