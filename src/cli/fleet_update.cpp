@@ -23,16 +23,15 @@ PagerImage FleetUpdate::image_for(const PagerImage& pager) const { return update
 std::optional<CapcodeDeal> FleetUpdate::reserve(const PagerImage& pager, const SynthSettings& pager_synth,
                                                 const PagerImage& updated, const std::string& port,
                                                 Console& console) {
-    Dealing dealing = ledger_->pager();
-    dealing.port = port;
-    dealing.addresses = addresses_of(updated);
-    dealing.channel = channel_of(updated, template_synth_);
+    Dealing dealing;
     try {
-        dealing.replaces = entries_of_pager(ledger_->ledger(), channel_of(pager, pager_synth), addresses_of(pager));
+        dealing = updated_pager(ledger_->ledger(), ledger_->pager().table_file, updated, template_synth_, pager,
+                                channel_of(pager, pager_synth), port);
     } catch (const LedgerError& error) {
         console.complaint(error.what());
         return std::nullopt;
     }
+    dealing.series = ledger_->pager().series;
     return ledger_->reserve(dealing, console);
 }
 

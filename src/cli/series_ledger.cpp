@@ -1,7 +1,5 @@
 #include "cli/series_ledger.h"
 
-#include <algorithm>
-
 #include "files/qt_native_file_name.h"
 #include "image/capcode.h"
 #include "ledger/customer_list.h"
@@ -35,9 +33,7 @@ std::optional<SeriesRun> table_run(const PagerImage& image, const SynthSettings&
         return std::nullopt;
     }
     run.list = std::get<std::vector<ListedPager>>(std::move(list));
-    // The list's capcodes take the 1st capcode's place in every pager, and
-    // the 2nd's where the list gives one.
-    run.rising = {true, std::any_of(run.list.begin(), run.list.end(), [](const ListedPager& p) { return p.capcode2.has_value(); })};
+    run.rising = rising_of_list(run.list);
     return run;
 }
 
@@ -102,7 +98,7 @@ std::optional<CapcodeDeal> SingleWriteLedger::reserve(const Dealing& pager, Cons
                                     : " is marked superseded: this pager replaces it"));
         if (r.reserved) return CapcodeDeal{pager.port, {pager.addresses[0].capcode, pager.addresses[1].capcode}, r.id, {}, r.superseded};
         console.complaint(single_write_refusal(r, pager) +
-                          (update ? ": this pager is not updated, its kept capcodes would share that channel"
+                          (update ? kUpdateRefused
                                   : ": add --replace to write it all the same into a pager that replaces that one, "
                                     "or is that one written again (the ledger then marks the earlier entry "
                                     "superseded)"));

@@ -1,5 +1,6 @@
 #include "ledger/customer_list.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "files/regular_file.h"
@@ -78,6 +79,10 @@ std::variant<std::vector<ListedPager>, std::string> read_customer_list(const std
     auto parsed = parse_customer_list(text);
     if (auto* why = std::get_if<std::string>(&parsed)) return path + ": " + *why;
     return parsed;
+}
+
+std::array<bool, 2> rising_of_list(const std::vector<ListedPager>& list) {
+    return {true, std::any_of(list.begin(), list.end(), [](const ListedPager& p) { return p.capcode2.has_value(); })};
 }
 
 }  // namespace pagerprog

@@ -59,6 +59,15 @@ std::vector<std::int64_t> entries_of_pager(const CapcodeLedger& ledger, const Ch
     return {entries.begin(), entries.end()};
 }
 
+Dealing updated_pager(const CapcodeLedger& ledger, const std::string& table_file, const PagerImage& updated,
+                      const SynthSettings& synth, const PagerImage& read, const Channel& read_channel,
+                      const std::string& port) {
+    Dealing pager = single_write_pager(table_file, updated, synth, port);
+    pager.kind = DealingKind::Update;
+    pager.replaces = entries_of_pager(ledger, read_channel, addresses_of(read));
+    return pager;
+}
+
 std::string single_write_refusal(const Reservation& refused, const Dealing& pager) {
     if (refused.holder && refused.capcode_on_air)
         return held_text(*refused.capcode_on_air, pager.channel.value_or(Channel{}), *refused.holder);

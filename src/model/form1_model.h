@@ -171,8 +171,12 @@ public:
 
     // ---- MainWindowAccess: what the programming window uses
     PagerImage& working_image() override { return image_; }
+    // The band, step, multiplier and spacing lists as the window holds them.
+    SynthSettings synth_settings() const;
     bool write_mode() const override { return mode_ == Mode::Write; }
     bool auto_increase(int k) const override;
+    // Ticks or clears the k-th auto-increase box as a click would.
+    void set_auto_increase(int k, bool on);
     std::string capcode_box_text(int k) const override;
     void set_capcode_box_text(int k, const std::string& text) override;
     void take_read_image(const PagerImage& image) override;
@@ -236,7 +240,6 @@ private:
     void show_bound_controls();
 
     // Frequency, band and spacing.
-    SynthSettings synth_settings() const;
     void frequency_key_up();
     void frequency_check();
     void settle_frequency(const FrequencyCheck& check);

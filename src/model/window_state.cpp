@@ -52,6 +52,8 @@ void Form1Model::set_pager_menu_enabled(bool enabled) {
 
 bool Form1Model::auto_increase(int k) const { return k == 0 ? auto_inc_1_ : auto_inc_2_; }
 
+void Form1Model::set_auto_increase(int k, bool on) { set_value(k == 0 ? "optAuto1" : "optAuto2", on ? 1 : 0); }
+
 std::string Form1Model::capcode_box_text(int k) const { return text(indexed("txtAddr", k)); }
 
 void Form1Model::set_capcode_box_text(int k, const std::string& text) { set_text(indexed("txtAddr", k), text); }

@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QDesktopServices>
+#include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
@@ -23,7 +25,14 @@ std::string table_file_name(const Form1Model& model) {
     return QFileInfo(QString::fromStdString(model.table_path())).fileName().toStdString();
 }
 
-constexpr std::array<const char*, 2> kAutoIncreaseBoxes = {"optAuto1", "optAuto2"};
+std::function<std::optional<std::string>()> desktop_list_dialog(QWidget* parent) {
+    return [parent]() -> std::optional<std::string> {
+        const QString path = QFileDialog::getOpenFileName(parent, QString::fromUtf8(kDealFromCustomersList),
+                                                          QString(), QStringLiteral("CSV files (*.csv)"));
+        if (path.isEmpty()) return std::nullopt;
+        return QFile::encodeName(path).toStdString();
+    };
+}
 
 }  // namespace
 
@@ -33,7 +42,8 @@ WindowRecords::WindowRecords(Form1& form1, const QString& folder_option)
                [&form1](const std::string& why) { form1.messages().message(why, MessageSink::Icon::Warning); }),
       messages_(form1.messages()),
       records_option_(folder_option),
-      open_folder_([](const QString& folder) { return QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); }) {
+      open_folder_([](const QString& folder) { return QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); }),
+      choose_list_(desktop_list_dialog(&form1)) {
     messages_.set_shown_names(ReportNames::WindowCaptions);
     add_menu();
 }
@@ -53,6 +63,7 @@ void WindowRecords::attach(BoardLinkSequences& link, ProgrammingFlow& flow, std:
     operations_->set_back_up_before_writing(back_up_->isChecked());
     series_ = std::make_unique<WindowSeries>(model, messages_, *operations_, link, std::move(series_port),
                                              std::move(serial), records_option_);
+    series_->keep_each_pagers_capcodes(keep_capcodes_->isChecked());
     flow.set_observer(series_.get());
     link_ = &link;
 }
@@ -73,11 +84,16 @@ void WindowRecords::add_menu() {
     insert_in_menu_order(bar, menu_);
 
     add_command("mnuContinueLastSeries", kContinueLastSeries, [this] { continue_last_series(); });
+    add_command("mnuDealFromCustomersList", kDealFromCustomersList, [this] { deal_from_customer_list(); });
     add_command("mnuCapcodeLedger", kCapcodeLedger, [this] { show_capcode_ledger(); });
     add_command("mnuPrintLabels", kPrintLabels, [this] { print_labels(); });
     add_command("mnuHandOverSheet", kHandOverSheet, [this] { print_handover(); });
     add_command("mnuOpenRecordsFolder", kOpenRecordsFolder, [this] { open_records_folder(); });
     menu_->addSeparator();
+    keep_capcodes_ = menu_->addAction(QString::fromLatin1(kKeepEachPagersCapcodes));
+    keep_capcodes_->setObjectName(QStringLiteral("mnuKeepEachPagersCapcodes"));
+    keep_capcodes_->setCheckable(true);
+    QObject::connect(keep_capcodes_, &QAction::toggled, menu_, [this](bool on) { set_keep_each_pagers_capcodes(on); });
     back_up_ = menu_->addAction(QString::fromLatin1(kBackUpBeforeWriting));
     back_up_->setObjectName(QStringLiteral("mnuBackUpBeforeWriting"));
     back_up_->setCheckable(true);
@@ -93,6 +109,22 @@ void WindowRecords::add_command(const char* name, const char* text, std::functio
 void WindowRecords::set_back_up_before_writing(bool on) {
     if (back_up_->isChecked() != on) back_up_->setChecked(on);
     if (operations_) operations_->set_back_up_before_writing(on);
+}
+
+// A kept capcode does not rise: the auto-increase boxes are cleared.
+void WindowRecords::set_keep_each_pagers_capcodes(bool on) {
+    if (keep_capcodes_->isChecked() != on) keep_capcodes_->setChecked(on);
+    if (on)
+        for (int k = 0; k < 2; ++k) form1_.model().set_auto_increase(k, false);
+    if (series_) series_->keep_each_pagers_capcodes(on);
+}
+
+void WindowRecords::deal_from_customer_list() {
+    form1_.model().focus_background();
+    const std::optional<std::string> path = choose_list_();
+    if (!path || !series_) return;
+    set_keep_each_pagers_capcodes(false);
+    series_->deal_from_list(*path);
 }
 
 // The capcode boxes and auto-increase boxes take up the series of the table

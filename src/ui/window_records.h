@@ -1,9 +1,10 @@
 #pragma once
 // The main window's records: the same production log, backups and verify
 // reports as the command line, and the window's own "Records" menu beside
-// the usual ones: "Continue Last Series", "Capcode Ledger", the labels and
-// the hand-over sheet of the window's series, "Open Records Folder" and the
-// checkable "Back Up Before Writing".
+// the usual ones: "Continue Last Series", a customer's list to deal from,
+// "Capcode Ledger", the labels and the hand-over sheet of the window's
+// series, "Open Records Folder" and the checkable "Keep Each Pager's
+// Capcodes" and "Back Up Before Writing".
 
 #include <QObject>
 #include <QString>
@@ -49,7 +50,14 @@ public:
     void set_folder_opener(std::function<bool(const QString&)> open) { open_folder_ = std::move(open); }
 
     void continue_last_series();
+    // The batch of the table file open deals the capcodes of a customer's
+    // list, chosen through `choose_list`.
+    void deal_from_customer_list();
+    void set_keep_each_pagers_capcodes(bool on);
     void open_records_folder();
+    // How "Deal From a Customer's List" asks for the list; the desktop's
+    // open dialog unless replaced. Nothing when the technician cancels.
+    void set_list_chooser(std::function<std::optional<std::string>()> choose) { choose_list_ = std::move(choose); }
     // How the ledger window asks where to save its CSV file; the desktop's
     // save dialog unless replaced.
     void set_csv_path_chooser(CsvPathChooser choose) { choose_csv_path_ = std::move(choose); }
@@ -92,9 +100,13 @@ private:
     BoardLinkSequences* link_ = nullptr;
     QMenu* menu_ = nullptr;
     QAction* back_up_ = nullptr;
+    QAction* keep_capcodes_ = nullptr;
+    std::function<std::optional<std::string>()> choose_list_;
 };
 
 // The texts of the window's records menu and of what it tells.
+inline constexpr const char* kDealFromCustomersList = "Deal From a Customer's List\u2026";
+inline constexpr const char* kKeepEachPagersCapcodes = "Keep Each Pager's Capcodes";
 inline constexpr const char* kRecordsMenu = "Records";
 inline constexpr const char* kContinueLastSeries = "Continue Last Series";
 inline constexpr const char* kOpenRecordsFolder = "Open Records Folder";

@@ -5,7 +5,9 @@
 #include <utility>
 
 #include "image/capcode.h"
+#include "image/kept_fields.h"
 #include "image/number_text.h"
+#include "ledger/customer_list.h"
 #include "ledger/ledger_store.h"
 #include "ledger/pager_channel.h"
 #include "ledger/qt_records_ledger.h"
@@ -19,11 +21,13 @@
 namespace pagerprog {
 
 namespace {
-constexpr std::array<const char*, 2> kAutoIncreaseBoxes = {"optAuto1", "optAuto2"};
 constexpr const char* kScanSerialFirst = "Scan the pager's serial number, then Write.";
 constexpr const char* kReplaceQuestion =
     ".\n\nWrite it all the same into a pager that replaces that one (lost or broken), or is that one written "
     "again? The ledger then marks the earlier entry superseded.";
+constexpr const char* kKeptCapcodesDoNotRise =
+    "Each pager keeps its own capcodes (Records > Keep Each Pager's Capcodes), so none can rise: clear the "
+    "auto-increase boxes, or that choice.";
 }  // namespace
 
 WindowSeries::WindowSeries(Form1Model& model, MessageSink& messages, OperationObserver& records,
@@ -49,7 +53,15 @@ SeriesRun WindowSeries::run_in_window() const {
     run.addresses = addresses_of(model_.working_image());
     run.channel = channel_of(model_.working_image(), synth_of(model_));
     run.continue_series = continuing_;
+    if (const auto* list = list_in_use()) {
+        run.list = *list;
+        run.rising = rising_of_list(*list);
+    }
     return run;
+}
+
+const std::vector<ListedPager>* WindowSeries::list_in_use() const {
+    return !list_.empty() && list_table_file_ == table_file_name() ? &list_ : nullptr;
 }
 
 std::string WindowSeries::table_file_name() const {
@@ -86,7 +98,9 @@ CapcodeDealer* WindowSeries::dealer() {
 
 // Whether the capcode boxes hold what the series deals next: a technician who
 // typed other capcodes starts a new run, checked against the ledger afresh.
+// A list deals its own capcodes, whatever the boxes hold.
 bool WindowSeries::boxes_go_on_with_series(const CapcodePair& boxes) const {
+    if (!dealer_->run().list.empty()) return true;
     const auto kept = dealer_->kept().find(port_());
     const CapcodePair next = kept != dealer_->kept().end()  ? kept->second
                              : !dealer_->orphaned().empty() ? dealer_->orphaned().front()
@@ -107,6 +121,10 @@ std::optional<std::string> WindowSeries::pager_serial() {
 }
 
 bool WindowSeries::series_pager_may_start() {
+    if (keeping_) {
+        messages_.message(kKeptCapcodesDoNotRise, MessageSink::Icon::Warning);
+        return false;
+    }
     const std::optional<std::string> serial = pager_serial();
     if (!serial) return false;
     CapcodeDealer* series = dealer();
@@ -128,6 +146,7 @@ bool WindowSeries::series_pager_may_start() {
 }
 
 bool WindowSeries::single_pager_may_start() {
+    if (keeping_) return update_may_start();
     const Dealing pager = single_write_pager(table_file_name(), model_.working_image(), synth_of(model_), port_());
     try {
         single_ledger_ = open_records_ledger(records_option_);
@@ -150,6 +169,42 @@ bool WindowSeries::single_pager_may_start() {
     }
 }
 
+std::optional<PagerImage> WindowSeries::read_pager_on_board() {
+    records_.operation_starting(PendingOp::Read);
+    link_.ReadSquential();
+    link_.put_port_at_rest();
+    records_.operation_ended(PendingOp::Read, false);
+    if (link_.op_failed() != 0) return std::nullopt;
+    return link_.read_image();
+}
+
+// The window's image goes into the pager with the pager's own fields for the
+// length of the write; the window gets its own back when the write ends.
+bool WindowSeries::update_may_start() {
+    const std::optional<PagerImage> pager = read_pager_on_board();
+    if (!pager) return false;
+    const PagerImage updated = updated_image(model_.working_image(), *pager, always_kept_fields());
+    try {
+        single_ledger_ = open_records_ledger(records_option_);
+        const Dealing dealing =
+            updated_pager(*single_ledger_, table_file_name(), updated, synth_of(model_), *pager,
+                          channel_of(*pager, synth_after_reading(model_, *pager)), port_());
+        const Reservation reservation = single_ledger_->reserve(dealing, false);
+        if (!reservation.reserved) {
+            messages_.message(single_write_refusal(reservation, dealing) + kUpdateRefused, MessageSink::Icon::Warning);
+            single_ledger_.reset();
+            return false;
+        }
+        single_writing_ = reservation.id;
+    } catch (const LedgerError& error) {
+        messages_.message(error.what(), MessageSink::Icon::Warning);
+        single_ledger_.reset();
+        return false;
+    }
+    template_ = std::exchange(model_.working_image(), updated);
+    return true;
+}
+
 void WindowSeries::settle_single_write(bool passed) {
     const std::int64_t id = *single_writing_;
     single_writing_.reset();
@@ -164,6 +219,7 @@ void WindowSeries::settle_single_write(bool passed) {
 void WindowSeries::operation_ended(PendingOp op, bool in_series) {
     records_.operation_ended(op, in_series);
     if (op == PendingOp::Write && !in_series && single_writing_) settle_single_write(link_.op_failed() == 0);
+    if (op == PendingOp::Write && template_) model_.working_image() = *std::exchange(template_, std::nullopt);
     if (!in_series || !writing_ || !dealer_) return;
     const CapcodeDeal deal = *writing_;
     writing_.reset();
@@ -197,25 +253,45 @@ void WindowSeries::show_capcodes(const CapcodePair& capcodes, const std::array<b
 
 bool WindowSeries::continue_series() {
     forget_series();
-    for (const char* box : kAutoIncreaseBoxes) model_.set_value(box, 0);
+    for (int k = 0; k < 2; ++k) model_.set_auto_increase(k, false);
     continuing_ = true;
     CapcodeDealer* series = dealer();
     if (!series) {
         continuing_ = false;
         return false;
     }
-    const CapcodeDealer& continued = *series;
-    for (int k = 0; k < 2; ++k)
-        model_.set_value(kAutoIncreaseBoxes[static_cast<std::size_t>(k)], continued.run().rising[static_cast<std::size_t>(k)] ? 1 : 0);
-    const CapcodePair first = continued.orphaned().empty() ? continued.next() : continued.orphaned().front();
-    CapcodePair shown = first;
-    for (std::int32_t& capcode : shown) capcode = std::min(capcode, kCapcodeMaxEntry);
-    show_capcodes(shown, continued.run().rising);
-    // The boxes show the capcodes as a table file's are shown.
-    for (int k = 0; k < 2; ++k)
-        if (continued.run().rising[static_cast<std::size_t>(k)])
-            model_.set_capcode_box_text(k, capcode_text(model_.working_image(), k));
+    show_next_capcodes(*series);
     return true;
+}
+
+bool WindowSeries::deal_from_list(const std::string& path) {
+    auto read = read_customer_list(path);
+    if (const auto* why = std::get_if<std::string>(&read)) {
+        messages_.message(*why, MessageSink::Icon::Warning);
+        return false;
+    }
+    forget_series();
+    list_ = std::get<std::vector<ListedPager>>(std::move(read));
+    list_table_file_ = table_file_name();
+    CapcodeDealer* series = dealer();
+    if (!series) {
+        list_.clear();
+        return false;
+    }
+    show_next_capcodes(*series);
+    return true;
+}
+
+// The auto-increase boxes take up the series' rising capcodes, and the
+// capcode boxes show the ones its next pager gets, as a table file's are shown.
+void WindowSeries::show_next_capcodes(const CapcodeDealer& series) {
+    const std::array<bool, 2> rising = series.run().rising;
+    for (int k = 0; k < 2; ++k) model_.set_auto_increase(k, rising[static_cast<std::size_t>(k)]);
+    CapcodePair shown = series.orphaned().empty() ? series.next_fresh() : series.orphaned().front();
+    for (std::int32_t& capcode : shown) capcode = std::min(capcode, kCapcodeMaxEntry);
+    show_capcodes(shown, rising);
+    for (int k = 0; k < 2; ++k)
+        if (rising[static_cast<std::size_t>(k)]) model_.set_capcode_box_text(k, capcode_text(model_.working_image(), k));
 }
 
 }  // namespace pagerprog

@@ -43,6 +43,20 @@ public:
     // where. False (said why) when the ledger holds no such series.
     bool continue_series();
 
+    // "Keep Each Pager's Capcodes": each Write first reads the pager on the
+    // board, then writes the window's image into it with the pager's own
+    // capcodes, their enable flags and its password, and the ledger holds it
+    // on the window's channel in place of its earlier entries. A pager whose
+    // kept capcode another pager holds on that channel is not written.
+    void keep_each_pagers_capcodes(bool on) { keeping_ = on; }
+    bool keeps_each_pagers_capcodes() const { return keeping_; }
+
+    // "Deal From a Customer's List": the batch of the table file open
+    // deals the capcodes of the list at `path` in its order; the
+    // auto-increase boxes and the capcode boxes show where it starts. False
+    // (said why) when the list cannot be taken or the ledger refuses it.
+    bool deal_from_list(const std::string& path);
+
     // The pagers of a batch that passed, in the order written.
     struct Batch {
         std::string series;
@@ -58,6 +72,12 @@ private:
     SeriesRun run_in_window() const;
     std::string table_file_name() const;
     void settle_single_write(bool passed);
+    // The list chosen for the table file open, if any.
+    const std::vector<ListedPager>* list_in_use() const;
+    bool update_may_start();
+    // The pager on the board, logged and backed up as every read is.
+    std::optional<PagerImage> read_pager_on_board();
+    void show_next_capcodes(const CapcodeDealer& series);
     // The pager's serial to keep with its reservation; nothing (said why)
     // when one is wanted and was not scanned.
     std::optional<std::string> pager_serial();
@@ -80,6 +100,11 @@ private:
     // The ledger and reservation of a pager being written on its own.
     std::unique_ptr<CapcodeLedger> single_ledger_;
     std::optional<std::int64_t> single_writing_;
+    bool keeping_ = false;
+    // The window's own image while a pager is written with its kept fields.
+    std::optional<PagerImage> template_;
+    std::vector<ListedPager> list_;
+    std::string list_table_file_;
     Batch batch_;
 };
 

@@ -22,6 +22,8 @@
 #include "ui/window_records.h"
 #include "ledger/pager_channel.h"
 #include "ledger/sqlite_ledger.h"
+#include "model/window_synth.h"
+#include "records/log_record.h"
 #include "ui/ledger_window.h"
 
 namespace pagerprog::test {
@@ -145,6 +147,161 @@ TEST_F(WindowRecordsTest, AWriteOnItsOwnHoldsItsCapcodesAndASecondAsksFirst) {
     ASSERT_EQ(dealt.size(), 2u);
     EXPECT_EQ(dealt[0].state, DealingState::Superseded);
     EXPECT_EQ(dealt[1].state, DealingState::Passed);
+}
+
+// "Keep Each Pager's Capcodes": each Write reads the pager on the board and
+// writes the window's image into it with the pager's own password, capcodes
+// and enable flags (bytes 0x04 to 0x17); the ledger holds it on the window's
+// channel in place of its entry on its old one, and a pager whose kept
+// capcode another pager holds on the window's channel is read, not written.
+TEST_F(WindowRecordsTest, KeepingEachPagersCapcodesWritesTheWindowsImageAroundThem) {
+    ASSERT_TRUE(QDir().mkpath(records_folder));
+    const std::string ledger_file = records_folder.toStdString() + "/ledger.sqlite";
+    const PagerImage template_image = image();
+    const Channel window_channel = channel_of(template_image, synth_of(model()));
+    PagerImage fleet_pager = band0_pager();  // 931.0125 MHz, 1200 baud, capcode 4321
+    store_capcode(fleet_pager, 1, 4400);
+    for (int i = 0x04; i < 0x08; ++i) fleet_pager[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(0x10 + i);
+    const Channel old_channel{931012500, 1200};
+    ASSERT_EQ(channel_of(fleet_pager, synth_after_reading(model(), fleet_pager)), old_channel);
+    Dealing earlier = single_write_pager("old.tbl", fleet_pager, {}, "COM9");
+    earlier.channel = old_channel;
+    PagerImage blocked_pager = fleet_pager;
+    store_capcode(blocked_pager, 0, 5555);
+    Dealing holder = single_write_pager("other.tbl", blocked_pager, {}, "COM8");
+    holder.addresses = {PagerAddress{5555, true}, {}, {}, {}};
+    holder.channel = window_channel;
+    {
+        SqliteLedger ledger(ledger_file);
+        ASSERT_TRUE(ledger.reserve(earlier, false).reserved);
+        ledger.settle(1, DealingState::Passed);
+        ASSERT_TRUE(ledger.reserve(holder, false).reserved);
+        ledger.settle(2, DealingState::Passed);
+    }
+
+    click("optAuto1");
+    ASSERT_TRUE(model().auto_increase(0));
+    choose("mnuKeepEachPagersCapcodes");
+    EXPECT_TRUE(form->findChild<QAction*>("mnuKeepEachPagersCapcodes")->isChecked());
+    EXPECT_FALSE(model().auto_increase(0)) << "a kept capcode does not rise";
+    board->set_pager(fleet_pager);
+    write_mode();
+    std::size_t mark = board->received_frames().size();
+    press(Qt::Key_F4);
+
+    PagerImage expected = template_image;
+    for (std::size_t i = 0x04; i < 0x18; ++i) expected[i] = fleet_pager[i];
+    EXPECT_EQ(sink.texts(), (std::vector<std::string>{"Read Success!", "Write Success!"}));
+    EXPECT_EQ(bytes_of(board->pager()), bytes_of(expected));
+    std::vector<Frame> frames = board->received_frames();
+    frames.erase(frames.begin(), frames.begin() + static_cast<std::ptrdiff_t>(mark));
+    EXPECT_EQ(opcodes(frames), (std::vector<std::string>{"AR", "AS", "AR"}));
+    EXPECT_EQ(image(), template_image) << "the window keeps its own image";
+    std::vector<Dealing> dealt = SqliteLedger(ledger_file).dealings("");
+    ASSERT_EQ(dealt.size(), 3u);
+    EXPECT_EQ(dealt[0].state, DealingState::Superseded);
+    EXPECT_EQ(dealt[2].kind, DealingKind::Update);
+    EXPECT_EQ(dealt[2].state, DealingState::Passed);
+    EXPECT_EQ(dealt[2].channel, window_channel);
+    EXPECT_EQ(dealt[2].addresses, addresses_of(fleet_pager));
+    EXPECT_EQ(dealt[2].port, board->port_path());
+    const LogReading logged = log();
+    ASSERT_EQ(logged.records.size(), 2u);
+    EXPECT_EQ(logged.records[0].operation, "read");
+    EXPECT_EQ(logged.records[0].image_hash, short_image_hash(fleet_pager));
+    EXPECT_EQ(logged.records[1].operation, "write");
+    EXPECT_EQ(logged.records[1].image_hash, short_image_hash(expected));
+    ASSERT_EQ(backups().size(), 1);
+    EXPECT_EQ(backup(backups()[0]).left(kImageSize), bytes_of(fleet_pager));
+
+    // 5555 is another pager's on the window's channel: read, never written.
+    board->set_pager(blocked_pager);
+    sink.shown.clear();
+    mark = board->received_frames().size();
+    press(Qt::Key_F4);
+    frames = board->received_frames();
+    frames.erase(frames.begin(), frames.begin() + static_cast<std::ptrdiff_t>(mark));
+    EXPECT_EQ(opcodes(frames), std::vector<std::string>{"AR"});
+    EXPECT_EQ(board->pager(), blocked_pager);
+    ASSERT_EQ(sink.texts().size(), 2u);
+    EXPECT_TRUE(sink.texts()[1].starts_with("capcode 5555 is held on ")) << sink.texts()[1];
+    EXPECT_TRUE(sink.texts()[1].ends_with(kUpdateRefused)) << sink.texts()[1];
+    EXPECT_EQ(SqliteLedger(ledger_file).dealings("").size(), 3u);
+    EXPECT_EQ(image(), template_image);
+
+    // A batch with capcodes rising is no update: refused before any pager.
+    activate();
+    QTest::mouseClick(get<QWidget>("ModifyOpt"), Qt::LeftButton, {}, QPoint(6, 6));
+    click("optAuto1");
+    ASSERT_TRUE(model().auto_increase(0));
+    write_mode();
+    sink.shown.clear();
+    mark = board->received_frames().size();
+    run_when_waiting([&] {
+        QTest::mouseClick(programmer->form2().cmdWrite, Qt::LeftButton);
+        QTest::mouseClick(programmer->form2().cmdExit, Qt::LeftButton);
+    });
+    press(Qt::Key_F4);
+    EXPECT_EQ(board->received_frames().size(), mark);
+    ASSERT_EQ(sink.texts().size(), 1u);
+    EXPECT_TRUE(sink.texts()[0].starts_with("Each pager keeps its own capcodes")) << sink.texts()[0];
+}
+
+// "Deal From a Customer's List": the window's batch writes the list's
+// capcodes in its order, each pager with its holder in the ledger, and
+// stops at the list's end; a list that repeats a capcode is refused whole.
+TEST_F(WindowRecordsTest, ACustomersListIsDealtByTheBatchInItsOrder) {
+    const QString list_path = records_dir.filePath("order-17.csv");
+    const auto write_list = [&](const char* text) {
+        QFile file(list_path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+    };
+    programmer->records().set_list_chooser([&] { return std::optional<std::string>(list_path.toStdString()); });
+
+    write_list("capcode1,capcode2,holder\r\n3000,7000,Ward 3\r\n2990,,\"Smith, J.\"\r\n3000,,again\r\n");
+    store_capcode(image(), 1, 8000);
+    model().init_ctl();
+    choose("mnuDealFromCustomersList");
+    ASSERT_EQ(sink.texts().size(), 1u);
+    EXPECT_EQ(sink.texts()[0], "line 4 of the list repeats capcode 3000 of line 2") << sink.texts()[0];
+    EXPECT_FALSE(model().auto_increase(0));
+
+    write_list("capcode1,capcode2,holder\r\n3000,7000,Ward 3\r\n2990,,\"Smith, J.\"\r\n");
+    sink.shown.clear();
+    choose("mnuDealFromCustomersList");
+    EXPECT_TRUE(sink.shown.empty()) << sink.texts().front();
+    EXPECT_TRUE(model().auto_increase(0));
+    EXPECT_TRUE(model().auto_increase(1));
+    EXPECT_EQ(text("txtAddr(0)"), "0003000");
+    write_mode();
+    std::vector<CapcodePair> written;
+    std::size_t frames_at_end = 0;
+    run_when_waiting([&] {
+        Form2& w = programmer->form2();
+        for (int i = 0; i < 2; ++i) {
+            QTest::mouseClick(w.cmdWrite, Qt::LeftButton);
+            written.push_back({capcode_value(board->pager(), 0), capcode_value(board->pager(), 1)});
+        }
+        frames_at_end = board->received_frames().size();
+        QTest::mouseClick(w.cmdWrite, Qt::LeftButton);
+        EXPECT_EQ(board->received_frames().size(), frames_at_end) << "the list has ended";
+        QTest::mouseClick(w.cmdExit, Qt::LeftButton);
+    });
+    press(Qt::Key_F4);
+
+    EXPECT_EQ(written, (std::vector<CapcodePair>{{3000, 7000}, {2990, 8000}}));
+    EXPECT_EQ(sink.texts(), (std::vector<std::string>{"Write Success!", "Write Success!",
+                                                      "every pager of the list is written"}));
+    const std::vector<Dealing> dealt = SqliteLedger(records_folder.toStdString() + "/ledger.sqlite").dealings("");
+    ASSERT_EQ(dealt.size(), 2u);
+    EXPECT_EQ(dealt[0].holder, "Ward 3");
+    EXPECT_EQ(dealt[1].holder, "Smith, J.");
+    for (const Dealing& d : dealt) {
+        EXPECT_EQ(d.kind, DealingKind::List);
+        EXPECT_EQ(d.state, DealingState::Passed);
+        EXPECT_EQ(d.series, "default.tbl");
+    }
 }
 
 // A pager left reserved (the program killed in the middle of its write) is
@@ -449,9 +606,11 @@ TEST_F(WindowRecordsTest, TheAddedMenusStandAfterTheProgramsOwnAndBeforeHelp) {
     QStringList entries;
     for (QAction* action : form->findChild<QMenu*>("mnuRecords")->actions())
         if (!action->isSeparator()) entries << action->text();
-    EXPECT_EQ(entries, (QStringList{"Continue Last Series", "Capcode Ledger", QString::fromUtf8("Print Labels\u2026"),
+    EXPECT_EQ(entries, (QStringList{"Continue Last Series", QString::fromUtf8("Deal From a Customer's List\u2026"),
+                                    "Capcode Ledger", QString::fromUtf8("Print Labels\u2026"),
                                     QString::fromUtf8("Hand-Over Sheet\u2026"), "Open Records Folder",
-                                    "Back Up Before Writing"}));
+                                    "Keep Each Pager's Capcodes", "Back Up Before Writing"}));
+    EXPECT_FALSE(form->findChild<QAction*>("mnuKeepEachPagersCapcodes")->isChecked());
     EXPECT_FALSE(form->findChild<QAction*>("mnuBackUpBeforeWriting")->isChecked());
 }
 
