@@ -2,7 +2,7 @@
 // and the machine allow. One line per figure, each measured in this run and
 // set against its target.
 //
-//   pagerprog-bench [--program PATH] [--startup-only | --test-page-only | --labels-only]
+//   pagerprog-bench [--program PATH] [--startup-only | --test-page-only | --labels-only | --ledger-only]
 //
 // PATH is the pagerprog executable whose start-up is measured (by default the
 // one built beside this program).
@@ -137,7 +137,7 @@ std::string program_from(int argc, char** argv) {
     return PAGERPROG_EXE;
 }
 
-// `--startup-only`, `--test-page-only`, `--labels-only`: one figure alone, to
+// `--startup-only`, `--test-page-only`, `--labels-only`, `--ledger-only`: one figure alone, to
 // take it several times in a row without the minutes of the other figures.
 bool given(int argc, char** argv, std::string_view option) {
     for (int i = 1; i < argc; ++i) {
@@ -170,6 +170,10 @@ int main(int argc, char** argv) {
         const SerialWire wire(kProgrammingMs);
         const auto gang_wires = make_gang_wires(kProgrammingMs);
         QCoreApplication app(argc, argv);
+        if (given(argc, argv, "--ledger-only")) {
+            print_ledger_figures(gang_wires, wire);
+            return 0;
+        }
         print_usb_figures(wire);
         print_trace_figure(wire);
         print_gang_figures(gang_wires, wire);
