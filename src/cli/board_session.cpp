@@ -4,7 +4,8 @@
 #include "image/capcode.h"
 #include "image/number_text.h"
 #include "records/log_record.h"
-#include "operations/sequence_texts.h"
+#include "link/sequence_texts.h"
+#include "model/series_start.h"
 
 namespace pagerprog::cli {
 
@@ -147,14 +148,7 @@ std::optional<CapcodeDeal> ProgrammingSession::deal_pager(int number, int count,
             refused = ExitStatus::Refused;
             return std::nullopt;
         }
-        for (int k = 0; k < 2; ++k) {
-            if (!main_.auto_increase(k)) continue;
-            const std::int32_t dealt = outcome.deal->capcodes[static_cast<std::size_t>(k)];
-            store_capcode(main_.working_image(), k, dealt);
-            // The box keeps the window's own text when it names the capcode dealt already.
-            if (parse_number(main_.capcode_box_text(k)) != static_cast<double>(dealt))
-                main_.set_capcode_box_text(k, std::to_string(dealt));
-        }
+        show_dealt_capcodes(main_, outcome.deal->capcodes, {main_.auto_increase(0), main_.auto_increase(1)});
         return outcome.deal;
     } catch (const LedgerError& error) {
         console_.complaint(error.what());

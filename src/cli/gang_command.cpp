@@ -17,7 +17,7 @@
 #include "link/usb/qt_serial_port_list.h"
 #include "link/usb/usb_link.h"
 #include "model/window_synth.h"
-#include "operations/sequence_texts.h"
+#include "link/sequence_texts.h"
 #include "records/qt_records.h"
 
 namespace pagerprog::cli {

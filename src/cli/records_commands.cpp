@@ -9,6 +9,7 @@
 #include "image/capcode.h"
 #include "files/qt_native_file_name.h"
 #include "link/link_kind.h"
+#include "model/series_start.h"
 
 namespace pagerprog::cli {
 
@@ -66,18 +67,12 @@ std::unique_ptr<SeriesLedger> open_write_series(const std::string& records, cons
     std::unique_ptr<SeriesLedger> series = SeriesLedger::open(records, *run, options.scan, console, status);
     if (!series || (!options.continue_series && run->list.empty())) return series;
     const CapcodeDealer& dealer = series->dealer();
-    // The first pager of the run gets a capcode left unwritten, or the next fresh one.
-    const CapcodePair first = dealer.orphaned().empty() ? dealer.next_fresh() : dealer.orphaned().front();
-    for (int k = 0; k < 2; ++k) {
-        const auto i = static_cast<std::size_t>(k);
-        main.set_auto_increase(k, dealer.run().rising[i]);
-        if (!dealer.run().rising[i]) continue;
-        store_capcode(main.working_image(), k, std::min(first[i], kCapcodeMaxEntry));
-        main.set_capcode_box_text(k, capcode_text(main.working_image(), k));
-        if (!options.continue_series) continue;
-        console.result(std::string("Continuing the series of ") + dealer.run().series + ": " + capcode_name(static_cast<int>(i)) + " " +
-                       main.capcode_box_text(k));
-    }
+    show_series_start(main, dealer);
+    if (options.continue_series)
+        for (int k = 0; k < 2; ++k)
+            if (dealer.run().rising[static_cast<std::size_t>(k)])
+                console.result(std::string("Continuing the series of ") + dealer.run().series + ": " +
+                               capcode_name(k) + " " + main.capcode_box_text(k));
     return series;
 }
 

@@ -9,10 +9,10 @@
 #include <string_view>
 
 #include "frequency/synth_settings.h"
+#include "image/messages.h"
 #include "image/pager_image.h"
 
 namespace pagerprog::msg {
-inline constexpr std::string_view kFrequencyNotNumeric = "Please insert a decimal numeric!";
 inline constexpr std::string_view kChannelSpacingError = "Channel Spacing Error!";
 }  // namespace pagerprog::msg
 
@@ -26,7 +26,7 @@ namespace pagerprog {
 bool reads_as_number(std::string_view text);
 
 // The key-release test: true when the box is neither empty nor a number, so
-// the window warns with msg::kFrequencyNotNumeric, refreshes the display from
+// the window warns with msg::kNotDecimalNumeric, refreshes the display from
 // the image (read_freq) and gives the box the focus again.
 bool frequency_text_needs_warning(std::string_view text);
 

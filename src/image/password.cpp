@@ -15,12 +15,12 @@ std::string password_text(const PagerImage& image) {
 EntryResult enter_password(PagerImage& image, std::string_view text) {
     if (text.empty()) return EntryResult::ignored();
     const auto number = parse_number(text);
-    if (!number) return EntryResult::refused(msg::kPasswordNotNumeric);
+    if (!number) return EntryResult::refused(msg::kNotDecimalNumeric);
     if (*number < 0 || *number > 9999 || text.size() > 4) return EntryResult::refused(msg::kPasswordRange);
     // Digit-by-digit storage is only defined for plain digits; a sign, a point
     // or an exponent that passed the number test is refused like any non-number.
     const std::string_view digits = trim_blanks(text);
-    if (!is_decimal_digits(digits)) return EntryResult::refused(msg::kPasswordNotNumeric);
+    if (!is_decimal_digits(digits)) return EntryResult::refused(msg::kNotDecimalNumeric);
     for (int i = 0; i < 4; ++i) {
         const int from_end = 3 - i;  // byte 0x07 takes the last digit
         const std::size_t n = digits.size();

@@ -337,6 +337,11 @@ CapcodePair CapcodeDealer::next_fresh() const {
     return next_listed_ < run_.list.size() ? fresh_capcodes() : next_;
 }
 
+CapcodePair CapcodeDealer::next_for(const std::string& port) const {
+    if (const auto kept = kept_.find(port); kept != kept_.end()) return kept->second;
+    return orphaned_.empty() ? next_fresh() : orphaned_.front();
+}
+
 CapcodePair CapcodeDealer::fresh_capcodes() const {
     if (run_.list.empty()) return next_;
     const ListedPager& line = run_.list[next_listed_];

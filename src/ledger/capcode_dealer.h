@@ -109,6 +109,9 @@ public:
     const CapcodePair& next() const { return next_; }
     // The same, from the customer's list when the run has one.
     CapcodePair next_fresh() const;
+    // The capcodes the board at `port` gets next: those it kept, else the
+    // first waiting for any board, else the next fresh ones.
+    CapcodePair next_for(const std::string& port) const;
     // The pagers of the customer's list not yet dealt.
     std::size_t listed_left() const { return run_.list.size() - next_listed_; }
     // Capcodes failed and not yet written again, by the board that keeps them.

@@ -59,7 +59,7 @@ SynthSettings Form1Model::synth_settings() const {
 
 void Form1Model::frequency_key_up() {
     if (!frequency_text_needs_warning(text("txtFreq"))) return;
-    warn(msg::kFrequencyNotNumeric);
+    warn(msg::kNotDecimalNumeric);
     read_freq();
     return_focus("txtFreq");
 }

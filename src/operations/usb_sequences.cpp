@@ -1,6 +1,6 @@
 #include "operations/usb_sequences.h"
 
-#include "operations/sequence_texts.h"
+#include "link/sequence_texts.h"
 
 namespace pagerprog {
 

@@ -1,6 +1,6 @@
 #include "records/operation_records.h"
 
-#include "operations/sequence_texts.h"
+#include "link/sequence_texts.h"
 
 namespace pagerprog {
 

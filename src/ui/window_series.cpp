@@ -6,7 +6,6 @@
 
 #include "image/capcode.h"
 #include "image/kept_fields.h"
-#include "image/number_text.h"
 #include "ledger/customer_list.h"
 #include "ledger/ledger_store.h"
 #include "ledger/pager_channel.h"
@@ -16,6 +15,7 @@
 #include "records/qt_records.h"
 
 #include "model/form1_model.h"
+#include "model/series_start.h"
 #include "model/window_synth.h"
 
 namespace pagerprog {
@@ -101,10 +101,7 @@ CapcodeDealer* WindowSeries::dealer() {
 // A list deals its own capcodes, whatever the boxes hold.
 bool WindowSeries::boxes_go_on_with_series(const CapcodePair& boxes) const {
     if (!dealer_->run().list.empty()) return true;
-    const auto kept = dealer_->kept().find(port_());
-    const CapcodePair next = kept != dealer_->kept().end()  ? kept->second
-                             : !dealer_->orphaned().empty() ? dealer_->orphaned().front()
-                                                            : dealer_->next();
+    const CapcodePair next = dealer_->next_for(port_());
     for (std::size_t k = 0; k < 2; ++k)
         if (dealer_->run().rising[k] && std::min(next[k], kCapcodeMaxEntry) != boxes[k]) return false;
     return true;
@@ -136,7 +133,7 @@ bool WindowSeries::series_pager_may_start() {
             return false;
         }
         writing_ = outcome.deal;
-        show_capcodes(outcome.deal->capcodes, series->run().rising);
+        show_dealt_capcodes(model_, outcome.deal->capcodes, series->run().rising);
         return true;
     } catch (const LedgerError& error) {
         messages_.message(error.what(), MessageSink::Icon::Warning);
@@ -240,17 +237,6 @@ void WindowSeries::note_passed(std::int64_t id) {
 
 WindowSeries::Batch WindowSeries::take_batch() { return std::exchange(batch_, {}); }
 
-// The boxes keep the window's own text when they name the capcodes dealt already.
-void WindowSeries::show_capcodes(const CapcodePair& capcodes, const std::array<bool, 2>& rising) {
-    for (int k = 0; k < 2; ++k) {
-        const auto i = static_cast<std::size_t>(k);
-        if (!rising[i]) continue;
-        store_capcode(model_.working_image(), k, capcodes[i]);
-        if (parse_number(model_.capcode_box_text(k)) != static_cast<double>(capcodes[i]))
-            model_.set_capcode_box_text(k, std::to_string(capcodes[i]));
-    }
-}
-
 bool WindowSeries::continue_series() {
     forget_series();
     for (int k = 0; k < 2; ++k) model_.set_auto_increase(k, false);
@@ -260,7 +246,7 @@ bool WindowSeries::continue_series() {
         continuing_ = false;
         return false;
     }
-    show_next_capcodes(*series);
+    show_series_start(model_, *series);
     return true;
 }
 
@@ -278,20 +264,8 @@ bool WindowSeries::deal_from_list(const std::string& path) {
         list_.clear();
         return false;
     }
-    show_next_capcodes(*series);
+    show_series_start(model_, *series);
     return true;
-}
-
-// The auto-increase boxes take up the series' rising capcodes, and the
-// capcode boxes show the ones its next pager gets, as a table file's are shown.
-void WindowSeries::show_next_capcodes(const CapcodeDealer& series) {
-    const std::array<bool, 2> rising = series.run().rising;
-    for (int k = 0; k < 2; ++k) model_.set_auto_increase(k, rising[static_cast<std::size_t>(k)]);
-    CapcodePair shown = series.orphaned().empty() ? series.next_fresh() : series.orphaned().front();
-    for (std::int32_t& capcode : shown) capcode = std::min(capcode, kCapcodeMaxEntry);
-    show_capcodes(shown, rising);
-    for (int k = 0; k < 2; ++k)
-        if (rising[static_cast<std::size_t>(k)]) model_.set_capcode_box_text(k, capcode_text(model_.working_image(), k));
 }
 
 }  // namespace pagerprog

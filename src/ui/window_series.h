@@ -77,12 +77,10 @@ private:
     bool update_may_start();
     // The pager on the board, logged and backed up as every read is.
     std::optional<PagerImage> read_pager_on_board();
-    void show_next_capcodes(const CapcodeDealer& series);
     // The pager's serial to keep with its reservation; nothing (said why)
     // when one is wanted and was not scanned.
     std::optional<std::string> pager_serial();
     bool boxes_go_on_with_series(const CapcodePair& boxes) const;
-    void show_capcodes(const CapcodePair& capcodes, const std::array<bool, 2>& rising);
     void forget_series();
     void note_passed(std::int64_t id);
 

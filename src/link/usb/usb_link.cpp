@@ -1,5 +1,6 @@
 #include "link/usb/usb_link.h"
 
+#include "link/sequence_texts.h"
 #include "link/usb/board_frame.h"
 #include "link/wait.h"
 
@@ -232,7 +233,7 @@ bool UsbLink::usb_write_range(const PagerImage& image, int from, int to, int chu
     progress.set_bar_maximum(to);
     progress.set_bar_value(from);
     progress.set_bar_color(kRgbHighlight);
-    progress.set_caption(kWritingNow);
+    progress.set_caption(msg::kWritingNow);
     pump_.process_events();
 
     int shown = 0;

@@ -33,7 +33,6 @@ inline constexpr std::string_view kBoardDisconnected = "  The Programmed Board D
 inline constexpr std::string_view kWriteError = "Write error!";
 inline constexpr std::string_view kReadError = "Read error!";
 inline constexpr std::string_view kReadTimeOut = "Read Time Out!";
-inline constexpr std::string_view kWritingNow = "Writing Now.......";
 
 class UsbLink {
 public:
