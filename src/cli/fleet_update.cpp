@@ -22,7 +22,7 @@ PagerImage FleetUpdate::image_for(const PagerImage& pager) const { return update
 
 std::optional<CapcodeDeal> FleetUpdate::reserve(const PagerImage& pager, const SynthSettings& pager_synth,
                                                 const PagerImage& updated, const std::string& port,
-                                                Console& console) {
+                                                Console& console, bool naming_board) {
     Dealing dealing = ledger_->pager();
     dealing.port = port;
     dealing.addresses = addresses_of(updated);
@@ -30,10 +30,13 @@ std::optional<CapcodeDeal> FleetUpdate::reserve(const PagerImage& pager, const S
     try {
         dealing.replaces = entries_of_pager(ledger_->ledger(), channel_of(pager, pager_synth), addresses_of(pager));
     } catch (const LedgerError& error) {
-        console.complaint(error.what());
+        if (naming_board)
+            console.trouble(port + ": " + error.what());
+        else
+            console.complaint(error.what());
         return std::nullopt;
     }
-    return ledger_->reserve(dealing, console);
+    return ledger_->reserve(dealing, console, naming_board);
 }
 
 }  // namespace pagerprog::cli

@@ -68,8 +68,10 @@ public:
     // Reserves the pager at `port`; nothing, why said, when another pager
     // on the channel holds one of its capcodes.
     std::optional<CapcodeDeal> reserve(const std::string& port, Console& console);
-    // Reserves `pager` as given (its port, capcodes and channel filled in).
-    std::optional<CapcodeDeal> reserve(const Dealing& pager, Console& console);
+    // Reserves `pager` as given (its port, capcodes and channel filled in);
+    // with `naming_board`, what is said starts with the board's port, one
+    // board of several.
+    std::optional<CapcodeDeal> reserve(const Dealing& pager, Console& console, bool naming_board = false);
     // What went wrong settling it, if anything, for the caller to say.
     std::optional<std::string> settle(const CapcodeDeal& deal, bool passed);
     const CapcodeLedger& ledger() const { return *ledger_; }
