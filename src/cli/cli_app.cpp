@@ -143,21 +143,46 @@ ExitStatus on_table_file(const Arguments& args, Console& console, const std::fun
     return command();
 }
 
-GangCommand gang_command_of(const Arguments& args) {
+// The file, the boards, the rounds and the records of a gang's command line.
+GangCommand gang_boards_of(const Arguments& args) {
     GangCommand command;
     command.file = text(args.files[0]);
     for (const QString& port : args.parser.value("ports").split(',', Qt::SkipEmptyParts))
         command.ports.push_back(text(port.trimmed()));
     if (args.parser.isSet("rounds"))
         command.rounds = positive_count(args.parser.value("rounds"), "--rounds takes a whole number of rounds, 1 or more");
-    if (args.parser.isSet("auto-increase")) command.auto_increase = capcodes_to_raise(args.parser.value("auto-increase"));
-    command.continue_series = args.parser.isSet("continue");
     command.records_folder = records_of(args).folder;
     command.series = text(args.parser.value("series"));
     command.force = args.parser.isSet("force");
+    return command;
+}
+
+GangCommand gang_command_of(const Arguments& args) {
+    GangCommand command = gang_boards_of(args);
+    if (args.parser.isSet("auto-increase")) command.auto_increase = capcodes_to_raise(args.parser.value("auto-increase"));
+    command.continue_series = args.parser.isSet("continue");
     command.scan = args.parser.isSet("scan");
     command.plan = text(args.parser.value("plan"));
     return command;
+}
+
+// --keep's fields, after the capcodes, their enable flags and the password.
+std::vector<const FieldSpec*> update_keeps_of(const Arguments& args) {
+    std::string unknown;
+    const auto kept = kept_fields(text(args.parser.value("keep")), unknown);
+    if (!kept) throw UsageError{"--keep: no field is named " + unknown + " (pagerprog-cli show lists them)"};
+    return *kept;
+}
+
+// `update --ports`: the gang's rounds, each board's pager updated.
+ExitStatus run_gang_update(const Arguments& args, Console& console) {
+    for (const char* single : {"port", "count", "trace"})
+        if (args.parser.isSet(single))
+            throw UsageError{std::string("--") + single + " is for one board, not with --ports"};
+    GangCommand command = gang_boards_of(args);
+    if (command.ports.empty()) throw UsageError{"--ports takes the boards' serial ports, comma-separated"};
+    command.update_keeps = update_keeps_of(args);
+    return run_gang(command, console);
 }
 
 std::int32_t capcode_of(const QString& value, const char* option) {
@@ -312,15 +337,18 @@ const std::vector<Command>& commands() {
          board_options({{"count", "Update N pagers, waiting for Enter before each after the first.", "N"},
                         {"keep", "Keep these fields of each pager too, by their names as `show` lists them.",
                          "f1,f2,..."},
+                        {"ports", "Update a pager on every one of these boards at once (serial ports, "
+                                  "comma-separated), round after round.", "P1,P2,..."},
+                        {"rounds", "With --ports: update N rounds, waiting for Enter before each after the first.",
+                         "N"},
                         kSeries, kForce}),
          [](const Arguments& a, Console& c) {
+             if (a.parser.isSet("ports")) return on_table_file(a, c, [&] { return run_gang_update(a, c); });
+             if (a.parser.isSet("rounds")) throw UsageError{"--rounds is for --ports; one board takes --count"};
              BoardCommand command{text(a.files[0])};
              if (a.parser.isSet("count")) command.count = positive_count(a.parser.value("count"), "--count takes a whole number of pagers, 1 or more");
              command.series = text(a.parser.value("series"));
-             std::string unknown;
-             const auto kept = kept_fields(text(a.parser.value("keep")), unknown);
-             if (!kept) throw UsageError{"--keep: no field is named " + unknown + " (pagerprog-cli show lists them)"};
-             command.update_keeps = *kept;
+             command.update_keeps = update_keeps_of(a);
              return on_table_file(a, c, [&] { return run_board(PendingOp::Write, a, command, c); });
          }},
         {"gang", "Write and verify a pager on every board at once, round after round, the capcodes rising "

@@ -22,17 +22,17 @@ PagerImage FleetUpdate::image_for(const PagerImage& pager) const { return update
 
 std::optional<CapcodeDeal> FleetUpdate::reserve(const PagerImage& pager, const SynthSettings& pager_synth,
                                                 const PagerImage& updated, const std::string& port,
-                                                Console& console) {
+                                                Console& console, bool naming_board) {
     Dealing dealing;
     try {
         dealing = updated_pager(ledger_->ledger(), ledger_->pager().table_file, updated, template_synth_, pager,
                                 channel_of(pager, pager_synth), port);
     } catch (const LedgerError& error) {
-        console.complaint(error.what());
+        tell_refusal(console, error.what(), naming_board ? port : "");
         return std::nullopt;
     }
     dealing.series = ledger_->pager().series;
-    return ledger_->reserve(dealing, console);
+    return ledger_->reserve(dealing, console, naming_board);
 }
 
 }  // namespace pagerprog::cli

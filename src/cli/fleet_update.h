@@ -34,10 +34,11 @@ public:
     // pager's kept fields.
     PagerImage image_for(const PagerImage& pager) const;
     // Reserves `updated`, to be written into the pager read as `pager` (on
-    // the channel `pager_synth` gives it) at `port`; nothing (why said) when
-    // the ledger refuses it.
+    // the channel `pager_synth` gives it) at `port`; nothing (why said, after
+    // the port with `naming_board`) when the ledger refuses it.
     std::optional<CapcodeDeal> reserve(const PagerImage& pager, const SynthSettings& pager_synth,
-                                       const PagerImage& updated, const std::string& port, Console& console);
+                                       const PagerImage& updated, const std::string& port, Console& console,
+                                       bool naming_board = false);
     std::optional<std::string> settle(const CapcodeDeal& deal, bool passed) { return ledger_->settle(deal, passed); }
 
 private:

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <set>
 
+#include "cli/fleet_update.h"
 #include "cli/graceful_stop.h"
 #include "cli/records_commands.h"
 #include "cli/table_session.h"
@@ -18,6 +19,7 @@
 #include "link/usb/usb_link.h"
 #include "model/window_synth.h"
 #include "link/sequence_texts.h"
+#include "records/operation_records.h"
 #include "records/qt_records.h"
 
 namespace pagerprog::cli {
@@ -51,21 +53,46 @@ ExitStatus failure_of(const BoardWrite& write) {
     return mismatch ? ExitStatus::Refused : ExitStatus::Failed;
 }
 
+// Where a gang's pagers get their capcodes: dealt from a series; without
+// one (no capcode rises) the file's own, held through a group; or, updating,
+// each pager's own, held through the update.
+struct GangLedger {
+    SeriesLedger* series = nullptr;
+    SingleWriteLedger* group = nullptr;
+    FleetUpdate* update = nullptr;
+};
+
+// A board's pager in a round: its capcodes held in the ledger, and the image
+// it is to hold.
+struct RoundPager {
+    CapcodeDeal deal;
+    PagerImage image;
+};
+
+// What the board's pager came to, in the window's words.
+std::string outcome_of(const BoardWrite& write) {
+    std::vector<std::string> said = write.messages;
+    if (write.lost) said.emplace_back(kBoardDisconnected.substr(kBoardDisconnected.find_first_not_of(' ')));
+    return joined(said);
+}
+
 class GangSession {
 public:
-    // The pagers get `image` with the capcodes `series` deals; without a
-    // series (no capcode rises) every pager gets the file's own, held in the
-    // ledger through `group`.
+    // The pagers get `image` with the capcodes `ledger` gives them; updating,
+    // each gets the image `ledger.update` makes of it, its channel as
+    // `window` sees the image read.
     GangSession(const GangCommand& command, const GangParts& parts, Console& console, ConsoleMessages& messages,
-                const PagerImage& image, SeriesLedger* series, SingleWriteLedger* group, Records& records,
-                LogRecord logged, const SynthSettings& synth)
+                TableSession& window, const PagerImage& image, GangLedger ledger, Records& records, LogRecord logged,
+                const SynthSettings& synth)
         : command_(command),
           parts_(parts),
           console_(console),
           messages_(messages),
+          window_(window),
           image_(image),
-          series_(series),
-          group_(group),
+          series_(ledger.series),
+          group_(ledger.group),
+          update_(ledger.update),
           records_(records),
           logged_(std::move(logged)),
           synth_(synth) {}
@@ -76,11 +103,13 @@ private:
     std::vector<std::string> boards_answering();
     // False when the round could not be dealt at all (the ledger is gone).
     bool run_round(const std::vector<std::string>& boards);
-    std::vector<CapcodeDeal> deal_round(const std::vector<std::string>& boards);
-    void finish_pager(const CapcodeDeal& deal, const BoardWrite& write);
+    std::vector<RoundPager> deal_round(const std::vector<std::string>& boards);
+    std::vector<RoundPager> update_round(const std::vector<std::string>& boards);
+    std::optional<RoundPager> update_pager(const std::string& port, const BoardRead& read);
+    void finish_pager(const RoundPager& pager, const BoardWrite& write);
     void report(const CapcodeDeal& deal, const BoardWrite& write);
-    void log(const CapcodeDeal& deal, const BoardWrite& write);
-    void draw_progress(const std::vector<CapcodeDeal>& deals, const std::deque<SharedProgress>& progress) const;
+    void log(const RoundPager& pager, const BoardWrite& write);
+    void draw_progress(const std::vector<std::string>& ports, const std::deque<SharedProgress>& progress) const;
     void show_next_capcodes();
     std::array<bool, 2> rising() const;
     PagerImage image_for(const CapcodePair& capcodes) const;
@@ -89,11 +118,13 @@ private:
     const GangParts& parts_;
     Console& console_;
     ConsoleMessages& messages_;
+    TableSession& window_;
     const PagerImage image_;
     SeriesLedger* series_;
     // Without rising capcodes: every board's pager holds the file's capcodes,
     // shared by the run's pagers as a group; null with a series.
     SingleWriteLedger* group_;
+    FleetUpdate* update_;
     Records& records_;
     // What every pager's log line shares.
     const LogRecord logged_;
@@ -146,7 +177,11 @@ ExitStatus GangSession::run() {
     }
     if (GracefulStop::requested()) return ExitStatus::Interrupted;
     if (exhausted_) return ExitStatus::Refused;
-    const bool unwritten = series_ && (!series_->dealer().kept().empty() || !series_->dealer().orphaned().empty());
+    // An update's pager that failed is the technician's to attach again; a
+    // series keeps its capcodes for the board's next round.
+    const bool unwritten = update_ ? last_failure_ != ExitStatus::Success
+                                   : series_ && (!series_->dealer().kept().empty() ||
+                                                 !series_->dealer().orphaned().empty());
     return unwritten || last_round_without_boards_ ? last_failure_ : ExitStatus::Success;
 }
 
@@ -175,17 +210,18 @@ std::vector<std::string> GangSession::boards_answering() {
 // Each board's capcodes, reserved in the ledger before any pager is touched;
 // a board refused (its pager's serial is in the series, or the series has
 // no capcode left) sits the round out.
-std::vector<CapcodeDeal> GangSession::deal_round(const std::vector<std::string>& boards) {
-    std::vector<CapcodeDeal> deals;
+std::vector<RoundPager> GangSession::deal_round(const std::vector<std::string>& boards) {
+    std::vector<RoundPager> pagers;
     if (!series_) {
         for (const std::string& port : boards) {
             if (const std::optional<CapcodeDeal> deal = group_->reserve(port, console_))
-                deals.push_back(*deal);
+                pagers.push_back({*deal, image_});
             else
                 last_failure_ = ExitStatus::Refused;
         }
-        return deals;
+        return pagers;
     }
+    std::vector<CapcodeDeal> deals;
     CapcodeDealer& dealer = series_->dealer();
     dealer.start_round(boards);
     try {
@@ -222,36 +258,88 @@ std::vector<CapcodeDeal> GangSession::deal_round(const std::vector<std::string>&
         }
         throw;
     }
-    return deals;
+    for (const CapcodeDeal& deal : deals) pagers.push_back({deal, image_for(deal.capcodes)});
+    return pagers;
+}
+
+// Each board's pager read, all at once, then (one board after another, as
+// `update` takes its pagers) given the template with its kept fields and
+// held in the ledger in place of its earlier entries. A pager that cannot be
+// read, or whose kept capcodes another pager holds on the template's
+// channel, is set aside untouched; the other boards go on.
+std::vector<RoundPager> GangSession::update_round(const std::vector<std::string>& boards) {
+    std::deque<SharedProgress> progress(boards.size());
+    std::vector<BoardRead> reads(boards.size());
+    on_board_threads(
+        boards.size(),
+        [&](std::size_t i) {
+            try {
+                reads[i] = read_pager(boards[i], progress[i], parts_.time);
+            } catch (const std::exception& e) {
+                reads[i].lost = true;
+                reads[i].messages = {std::string("The board failed: ") + e.what()};
+            }
+        },
+        [&] { draw_progress(boards, progress); }, kProgressTickMs);
+    std::vector<RoundPager> pagers;
+    for (std::size_t i = 0; i < boards.size(); ++i)
+        if (std::optional<RoundPager> pager = update_pager(boards[i], reads[i])) pagers.push_back(std::move(*pager));
+    return pagers;
+}
+
+// The read goes into the records as `update`'s own read does (a log line and
+// a backup of the image read, with the window's settings before it takes
+// the image), then the pager is composed and reserved.
+std::optional<RoundPager> GangSession::update_pager(const std::string& port, const BoardRead& read) {
+    const RecordedPlace place{logged_.link, [port] { return port; }, [this] { return logged_.table_file; },
+                              [window = synth_of(window_.model())] { return window; }};
+    records_.log(read_record(records_, read.passed ? &read.image : nullptr, outcome_of(read), place));
+    if (!read.passed) {
+        console_.trouble(port + ": " + outcome_of(read));
+        if (read.lost) roster_.record_lost(port);
+        last_failure_ = failure_of(read);
+        return std::nullopt;
+    }
+    window_.model().take_read_image(read.image);
+    const PagerImage updated = update_->image_for(read.image);
+    const std::optional<CapcodeDeal> deal =
+        update_->reserve(read.image, synth_of(window_.model()), updated, port, console_, true);
+    if (!deal) {
+        last_failure_ = ExitStatus::Refused;
+        return std::nullopt;
+    }
+    return RoundPager{*deal, updated};
 }
 
 bool GangSession::run_round(const std::vector<std::string>& boards) {
-    std::vector<CapcodeDeal> deals;
+    std::vector<RoundPager> pagers;
     try {
-        deals = deal_round(boards);
+        pagers = update_ ? update_round(boards) : deal_round(boards);
     } catch (const LedgerError&) {
         return false;
     }
-    std::deque<SharedProgress> progress(deals.size());
-    std::vector<BoardWrite> writes(deals.size());
+    std::vector<std::string> ports;
+    for (const RoundPager& pager : pagers) ports.push_back(pager.deal.port);
+    std::deque<SharedProgress> progress(pagers.size());
+    std::vector<BoardWrite> writes(pagers.size());
     on_board_threads(
-        deals.size(),
+        pagers.size(),
         [&](std::size_t i) {
             // At the thread's edge: what goes wrong on one board fails that
             // board, never the whole gang.
             try {
-                writes[i] = write_and_verify(deals[i].port, image_for(deals[i].capcodes), progress[i], parts_.time);
+                writes[i] = write_and_verify(ports[i], pagers[i].image, progress[i], parts_.time);
             } catch (const std::exception& e) {
                 writes[i] = {false, true, {std::string("The board failed: ") + e.what()}};
             }
-            finish_pager(deals[i], writes[i]);
+            finish_pager(pagers[i], writes[i]);
         },
-        [&] { draw_progress(deals, progress); }, kProgressTickMs);
+        [&] { draw_progress(ports, progress); }, kProgressTickMs);
 
     int passed = 0;
-    for (std::size_t i = 0; i < deals.size(); ++i) {
-        report(deals[i], writes[i]);
-        if (writes[i].lost) roster_.record_lost(deals[i].port);
+    for (std::size_t i = 0; i < pagers.size(); ++i) {
+        report(pagers[i].deal, writes[i]);
+        if (writes[i].lost) roster_.record_lost(ports[i]);
         if (writes[i].passed)
             ++passed;
         else
@@ -263,32 +351,26 @@ bool GangSession::run_round(const std::vector<std::string>& boards) {
     }
     written_ += passed;
     console_.result("Round " + std::to_string(rounds_run_) + ": " + std::to_string(passed) + " of " +
-                    std::to_string(deals.size()) + " pagers written.");
+                    std::to_string(pagers.size()) + " pagers written.");
     show_next_capcodes();
     return true;
 }
 
 // As soon as a board's pager is verified: its outcome goes into the ledger
 // and the production log, whatever the other boards are doing.
-void GangSession::finish_pager(const CapcodeDeal& deal, const BoardWrite& write) {
+void GangSession::finish_pager(const RoundPager& pager, const BoardWrite& write) {
     const std::lock_guard<std::mutex> one_at_a_time(finishing_);
     if (series_) {
         try {
-            series_->dealer().settle(deal, write.passed);
+            series_->dealer().settle(pager.deal, write.passed);
         } catch (const LedgerError& error) {
             ledger_trouble_ = error.what();
         }
-    } else if (const auto trouble = group_->settle(deal, write.passed)) {
+    } else if (const auto trouble = update_ ? update_->settle(pager.deal, write.passed)
+                                            : group_->settle(pager.deal, write.passed)) {
         ledger_trouble_ = *trouble;
     }
-    log(deal, write);
-}
-
-// What the board's pager came to, in the window's words.
-std::string outcome_of(const BoardWrite& write) {
-    std::vector<std::string> said = write.messages;
-    if (write.lost) said.emplace_back(kBoardDisconnected.substr(kBoardDisconnected.find_first_not_of(' ')));
-    return joined(said);
+    log(pager, write);
 }
 
 void GangSession::report(const CapcodeDeal& deal, const BoardWrite& write) {
@@ -299,24 +381,24 @@ void GangSession::report(const CapcodeDeal& deal, const BoardWrite& write) {
         console_.trouble(line);
 }
 
-void GangSession::log(const CapcodeDeal& deal, const BoardWrite& write) {
+void GangSession::log(const RoundPager& pager, const BoardWrite& write) {
     LogRecord record = logged_;
-    describe_image(record, image_for(deal.capcodes), synth_);
+    describe_image(record, pager.image, synth_);
     record.time = local_time_now();
     record.result = write.passed ? kLoggedOk : outcome_of(write);
-    record.port = deal.port;
+    record.port = pager.deal.port;
     records_.log(record);
 }
 
 // One line per board: its port, then the programming window's caption and bar.
-void GangSession::draw_progress(const std::vector<CapcodeDeal>& deals,
+void GangSession::draw_progress(const std::vector<std::string>& ports,
                                 const std::deque<SharedProgress>& progress) const {
     std::size_t width = 0;
-    for (const CapcodeDeal& deal : deals) width = std::max(width, deal.port.size());
+    for (const std::string& port : ports) width = std::max(width, port.size());
     std::string lines;
-    for (std::size_t i = 0; i < deals.size(); ++i) {
+    for (std::size_t i = 0; i < ports.size(); ++i) {
         const SharedProgress::Shown shown = progress[i].shown();
-        std::string port = deals[i].port;
+        std::string port = ports[i];
         port.resize(width, ' ');
         if (!lines.empty()) lines += '\n';
         lines += port + "  " + ConsoleProgress::line(shown.caption, shown.visible ? shown.value : 0, shown.maximum);
@@ -364,8 +446,16 @@ ExitStatus run_gang_command(const GangCommand& command, const GangParts& parts, 
 
     std::unique_ptr<SeriesLedger> series;
     std::unique_ptr<SingleWriteLedger> group;
+    std::unique_ptr<FleetUpdate> update;
     const SynthSettings synth = synth_of(window.model());
-    if (command.continue_series || command.auto_increase[0] || command.auto_increase[1] || !command.plan.empty()) {
+    if (!command.update_keeps.empty()) {
+        ExitStatus refused = ExitStatus::Success;
+        SeriesOptions options;
+        options.name = command.series;
+        update = FleetUpdate::open(command.records_folder, table_file, series_name(options, table_file),
+                                   opened.as_stored, synth, command.update_keeps, console, refused);
+        if (!update) return refused;
+    } else if (command.continue_series || command.auto_increase[0] || command.auto_increase[1] || !command.plan.empty()) {
         ExitStatus refused = ExitStatus::Success;
         const std::optional<SeriesRun> run = table_run(
             opened.as_stored, synth, table_file,
@@ -390,8 +480,8 @@ ExitStatus run_gang_command(const GangCommand& command, const GangParts& parts, 
     logged.link = "USB";
     logged.table_file = table_file;
     logged.auto_increase = series ? series->dealer().run().rising : std::array<bool, 2>{};
-    GangSession session(command, parts, console, messages, opened.as_stored, series.get(), group.get(), records,
-                        logged, synth);
+    GangSession session(command, parts, console, messages, window, opened.as_stored,
+                        {series.get(), group.get(), update.get()}, records, logged, synth);
     return session.run();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // `gang FILE`: one pager on every USB board at once, round after round, the
 // capcodes of one series dealt out so that none is given twice and none is
-// skipped among the pagers that pass.
+// skipped among the pagers that pass. `update FILE --ports` runs its rounds
+// too, each board's pager updated from the file as `update` does it.
 
 #include <array>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "cli/exit_status.h"
 #include "cli/series_ledger.h"
 #include "gang/qt_gang_boards.h"
+#include "image/field_map.h"
 #include "link/usb/serial_port.h"
 #include "link/link_kind.h"
 
@@ -33,6 +35,9 @@ struct GangCommand {
     std::string series;  // empty: the table file's name
     bool force = false;  // deal capcodes the series has dealt before
     bool scan = false;   // read each pager's serial number before the round
+    // Each board's pager read first and given the file as a template,
+    // keeping these fields of its own; none: the file is written as it is.
+    std::vector<const FieldSpec*> update_keeps;
 };
 
 // Where the boards may sit, and how each board's thread gets its clock and pump.

@@ -82,28 +82,37 @@ std::unique_ptr<SingleWriteLedger> SingleWriteLedger::open(const std::string& re
     }
 }
 
+void tell_refusal(Console& console, const std::string& why, const std::string& board) {
+    if (board.empty())
+        console.complaint(why);
+    else
+        console.trouble(board + ": " + why);
+}
+
 std::optional<CapcodeDeal> SingleWriteLedger::reserve(const std::string& port, Console& console) {
     Dealing pager = pager_;
     pager.port = port;
     return reserve(pager, console);
 }
 
-std::optional<CapcodeDeal> SingleWriteLedger::reserve(const Dealing& pager, Console& console) {
+std::optional<CapcodeDeal> SingleWriteLedger::reserve(const Dealing& pager, Console& console, bool naming_board) {
+    const std::string board = naming_board ? pager.port + ": " : "";
+    const auto complain = [&](const std::string& why) { tell_refusal(console, why, naming_board ? pager.port : ""); };
     try {
         const Reservation r = ledger_->reserve(pager, replace_);
         const bool update = pager.kind == DealingKind::Update;
         for (const Dealing& earlier : r.superseded)
-            console.trouble(pager_named(earlier) +
+            console.trouble(board + pager_named(earlier) +
                             (update ? " is marked superseded by this pager's update"
                                     : " is marked superseded: this pager replaces it"));
         if (r.reserved) return CapcodeDeal{pager.port, {pager.addresses[0].capcode, pager.addresses[1].capcode}, r.id, {}, r.superseded};
-        console.complaint(single_write_refusal(r, pager) +
-                          (update ? kUpdateRefused
-                                  : ": add --replace to write it all the same into a pager that replaces that one, "
-                                    "or is that one written again (the ledger then marks the earlier entry "
-                                    "superseded)"));
+        complain(single_write_refusal(r, pager) +
+                 (update ? kUpdateRefused
+                         : ": add --replace to write it all the same into a pager that replaces that one, "
+                           "or is that one written again (the ledger then marks the earlier entry "
+                           "superseded)"));
     } catch (const LedgerError& error) {
-        console.complaint(error.what());
+        complain(error.what());
     }
     return std::nullopt;
 }

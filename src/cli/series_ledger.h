@@ -60,6 +60,10 @@ private:
 // The ledger of a write that raises no capcode: each pager holds every
 // enabled capcode of the table file as its own on its channel, so a second
 // pager with one of them is refused, unless it replaces the first.
+// Why a pager is not written: said as the run's complaint, or, where several
+// boards write at once, on the trouble stream after its board's port.
+void tell_refusal(Console& console, const std::string& why, const std::string& board);
+
 class SingleWriteLedger {
 public:
     // Nothing (and `status` set, why said) when the ledger cannot be had.
@@ -68,8 +72,10 @@ public:
     // Reserves the pager at `port`; nothing, why said, when another pager
     // on the channel holds one of its capcodes.
     std::optional<CapcodeDeal> reserve(const std::string& port, Console& console);
-    // Reserves `pager` as given (its port, capcodes and channel filled in).
-    std::optional<CapcodeDeal> reserve(const Dealing& pager, Console& console);
+    // Reserves `pager` as given (its port, capcodes and channel filled in);
+    // with `naming_board`, what is said starts with the board's port, one
+    // board of several.
+    std::optional<CapcodeDeal> reserve(const Dealing& pager, Console& console, bool naming_board = false);
     // What went wrong settling it, if anything, for the caller to say.
     std::optional<std::string> settle(const CapcodeDeal& deal, bool passed);
     const CapcodeLedger& ledger() const { return *ledger_; }

@@ -115,4 +115,19 @@ BoardWrite write_and_verify(const std::string& port, const PagerImage& image, Pr
     return {sequences.op_failed() == 0, !board.link().board_port, std::move(board.messages().shown)};
 }
 
+BoardRead read_pager(const std::string& port, ProgressView& progress, const BoardTimeMaker& time) {
+    BoardLink board(port, time);
+    board.link().board_port = port;
+    PagerImage working_image;
+    UsbSequences sequences(board.link(), board.op_failed(), working_image, progress, board.messages(), board.pump());
+    sequences.ReadSquential();
+    sequences.put_port_at_rest();
+    BoardRead read;
+    read.passed = sequences.op_failed() == 0;
+    read.lost = !board.link().board_port;
+    read.messages = std::move(board.messages().shown);
+    if (read.passed) read.image = sequences.read_image();
+    return read;
+}
+
 }  // namespace pagerprog

@@ -72,4 +72,13 @@ struct BoardWrite {
 BoardWrite write_and_verify(const std::string& port, const PagerImage& image, ProgressView& progress,
                             const BoardTimeMaker& time);
 
+// A pager read on one board: how the read ended, and on success the image read.
+struct BoardRead : BoardWrite {
+    PagerImage image;
+};
+
+// Reads the pager on the board at `port` (in the calling thread) with the
+// single read's sequence.
+BoardRead read_pager(const std::string& port, ProgressView& progress, const BoardTimeMaker& time);
+
 }  // namespace pagerprog

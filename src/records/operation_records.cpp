@@ -12,16 +12,36 @@ std::string joined_lines(const std::vector<std::string>& lines) {
     return text;
 }
 
+// A write's or a verify's; a read has its own line.
 const char* logged_operation(PendingOp op, bool in_series) {
-    switch (op) {
-        case PendingOp::Read: return kLoggedRead;
-        case PendingOp::Write: return in_series ? kLoggedBatchPager : kLoggedWrite;
-        case PendingOp::Verify: break;
-    }
+    if (op == PendingOp::Write) return in_series ? kLoggedBatchPager : kLoggedWrite;
     return kLoggedVerify;
 }
 
+// What a failed operation's log line says: the message the user saw.
+std::string failed_result(const std::string& shown) { return shown.empty() ? "failed" : shown; }
+
+void set_place(LogRecord& record, const RecordedPlace& place) {
+    record.link = place.link;
+    record.port = place.port();
+    record.table_file = place.table_file();
+}
+
 }  // namespace
+
+LogRecord read_record(Records& records, const PagerImage* read, const std::string& failure,
+                      const RecordedPlace& place) {
+    LogRecord record;
+    record.time = local_time_now();
+    record.operation = kLoggedRead;
+    record.result = read ? kLoggedOk : failed_result(failure);
+    set_place(record, place);
+    // A failed read brought no image worth describing or keeping.
+    if (!read) return record;
+    describe_image(record, *read, place.window());
+    if (const auto name = records.back_up(*read, place.window())) record.report = one_line({"backup " + *name});
+    return record;
+}
 
 void RecordingMessages::message(std::string_view text, Icon icon) {
     last_ = std::string(text);
@@ -77,15 +97,17 @@ void OperationRecords::back_up_pager() {
 }
 
 void OperationRecords::operation_ended(PendingOp op, bool in_series) {
-    const bool ok = link_.op_failed() == 0;
-    if (op == PendingOp::Read && ok) {
-        if (const auto name = records_.back_up(link_.read_image(), place_.window())) notes_.push_back("backup " + *name);
-    }
-    if (op == PendingOp::Read && ok && hold_read_) {
-        held_ = record_of(op, in_series);
+    if (op != PendingOp::Read) {
+        records_.log(record_of(op, in_series));
         return;
     }
-    records_.log(record_of(op, in_series));
+    const bool ok = link_.op_failed() == 0;
+    LogRecord record = read_record(records_, ok ? &link_.read_image() : nullptr, messages_.last(), place_);
+    if (ok && hold_read_) {
+        held_ = std::move(record);
+        return;
+    }
+    records_.log(record);
 }
 
 void OperationRecords::settle_read(const std::optional<std::string>& failure) {
@@ -100,13 +122,9 @@ LogRecord OperationRecords::record_of(PendingOp op, bool in_series) const {
     LogRecord record;
     record.time = local_time_now();
     record.operation = logged_operation(op, in_series);
-    record.result = ok ? kLoggedOk : (messages_.last().empty() ? "failed" : messages_.last());
-    // A failed read brought no image worth describing.
-    if (op != PendingOp::Read) describe_image(record, main_.working_image(), place_.window());
-    if (op == PendingOp::Read && ok) describe_image(record, link_.read_image(), place_.window());
-    record.link = place_.link;
-    record.port = place_.port();
-    record.table_file = place_.table_file();
+    record.result = ok ? kLoggedOk : failed_result(messages_.last());
+    describe_image(record, main_.working_image(), place_.window());
+    set_place(record, place_);
     if (in_series) record.auto_increase = {main_.auto_increase(0), main_.auto_increase(1)};
     std::vector<std::string> report = messages_.report();
     report.insert(report.end(), notes_.begin(), notes_.end());

@@ -62,6 +62,12 @@ struct RecordedPlace {
     std::function<SynthSettings()> window;
 };
 
+// The log line of a read at `place`, the image read kept as a backup first
+// and named in the line's report. `read`: the image read; null when the read
+// failed, `failure` then being what the user was told.
+LogRecord read_record(Records& records, const PagerImage* read, const std::string& failure,
+                      const RecordedPlace& place);
+
 class OperationRecords final : public OperationObserver {
 public:
     OperationRecords(Records& records, RecordingMessages& messages, BoardLinkSequences& link, MainWindowAccess& main,

@@ -23,6 +23,8 @@
 #include "cli/gang_command.h"
 #include "image/capcode.h"
 #include "image/default_image.h"
+#include "image/field_map.h"
+#include "image/kept_fields.h"
 #include "ledger/sqlite_ledger.h"
 #include "link/usb/port_list.h"
 #include "records/log_reader.h"
@@ -608,6 +610,160 @@ TEST_F(Gang, DealingAgainIsRefusedAndScannedSerialsAreFound) {
               std::string::npos)
         << reused.err;
     EXPECT_EQ(capcodes_written(board("b")).back(), 1002);
+}
+
+// ------------------------------------------------------------------ update --ports
+
+// A pager of the fleet: its own capcodes 1 and 2 (the 2nd enabled or not)
+// and password, on the default channel.
+PagerImage fleet_pager(std::int32_t first, std::int32_t second, bool second_on, std::uint8_t password) {
+    PagerImage image = default_image();
+    store_capcode(image, 0, first);
+    store_capcode(image, 1, second);
+    image[capcode_base(0)] |= 0x80;
+    if (second_on) image[capcode_base(1)] |= 0x80;
+    for (int i = 0; i < 4; ++i) image[0x04 + i] = static_cast<std::uint8_t>(password + i % 2);
+    return image;
+}
+
+// What `pager` is to hold after its update from `template_image`: the
+// template's bytes with the pager's capcodes, enable flags and password.
+PagerImage updated_pager(const PagerImage& template_image, const PagerImage& pager) {
+    PagerImage expected = template_image;
+    for (const char* kept : {"capcode1", "capcode1_enable", "capcode2", "capcode2_enable", "capcode3",
+                             "capcode3_enable", "capcode4", "capcode4_enable", "password"})
+        copy_field(expected, pager, *find_field(kept));
+    return expected;
+}
+
+// A fleet on three boards moved to another channel by one template: each
+// board's pager is read and written with the template and its own fields
+// at once. One pager's kept capcode is held on the new channel by another
+// pager: it is set aside untouched, said with its board's port, while the
+// others go on; one board fails its verify.
+TEST_F(Gang, AnUpdateOnEveryBoardKeepsEachPagersOwnAndSetsAsideOnlyTheRefusedOne) {
+    const QString records = files.path("records");
+    const auto write = [&](const char* board_name, const QString& file) {
+        const ProgramRun run = run_program({"write", "--port", QString::fromStdString(path(board_name)), file,
+                                            "--records", records});
+        ASSERT_EQ(run.status, 0) << run.err;
+    };
+    const auto on_far_channel = [&](const QString& file) {
+        ASSERT_EQ(run_program({"set", file, "--band", "0", "--frequency", "93101250"}).status, 0);
+    };
+    // Another pager holds 3234 on 931.0125 MHz, the template's channel.
+    const QString far_pager = files.write_table("far-pager.tbl", fleet_pager(3234, 9000, true, 9));
+    on_far_channel(far_pager);
+    write("c", far_pager);
+    board("c").attach_new_pager();
+    // The fleet, each pager on the default channel.
+    const PagerImage a = fleet_pager(1234, 5000, true, 1);
+    const PagerImage b = fleet_pager(2234, 6000, false, 3);
+    const PagerImage c = fleet_pager(3234, 7000, true, 5);
+    write("a", files.write_table("a.tbl", a));
+    write("b", files.write_table("b.tbl", b));
+    write("c", files.write_table("c.tbl", c));
+
+    PagerImage template_image = fleet_pager(777, 888, true, 7);
+    template_image[0x26] = 0x5A;  // the template's phrase code is written
+    const QString template_file = files.write_table("fleet.tbl", template_image);
+    on_far_channel(template_file);
+    template_image = Files::image_of(files.read("fleet.tbl"));
+    const std::size_t written_to_c = images_written(board("c")).size();
+    // Every read of b's board changes one byte: the read of its pager (in a
+    // field the template replaces) and the verify after the write.
+    board("b").set_fault(UsbBoardFault::ChangedReadByte);
+
+    cli::GangCommand update;
+    update.file = template_file.toStdString();
+    update.records_folder = records.toStdString();
+    update.update_keeps = always_kept_fields();
+    std::ostringstream out, err;
+    std::istringstream typed;
+    cli::Console console{out, err, typed, false, false};
+    const cli::GangParts parts{ports, [this](const std::string& port) { return paced_time(port); }};
+    EXPECT_EQ(cli::run_gang_command(update, parts, console), cli::ExitStatus::Refused) << err.str();
+
+    // What the boards were sent and their pagers hold.
+    EXPECT_EQ(images_written(board("a")).back(), updated_pager(template_image, a));
+    EXPECT_EQ(board("a").pager(), updated_pager(template_image, a));
+    EXPECT_EQ(images_written(board("b")).back(), updated_pager(template_image, b));
+    EXPECT_EQ(board("b").pager(), updated_pager(template_image, b));
+    EXPECT_EQ(images_written(board("c")).size(), written_to_c) << "no write reached the refused pager";
+    EXPECT_EQ(board("c").pager(), c);
+
+    EXPECT_EQ(lines(out.str()), (std::vector<std::string>{"Round 1 of 1:",
+                                                          path("a") + ": 1st capcode 1234, 2nd capcode 5000: Write Success!",
+                                                          "Round 1: 1 of 2 pagers written."}));
+    const std::vector<std::string> said = lines(err.str());
+    ASSERT_EQ(said.size(), 4u) << err.str();
+    EXPECT_TRUE(said[0].starts_with(path("a") + ": ")) << said[0];
+    EXPECT_TRUE(said[0].ends_with(" is marked superseded by this pager's update")) << said[0];
+    EXPECT_TRUE(said[1].starts_with(path("b") + ": ")) << said[1];
+    EXPECT_TRUE(said[1].ends_with(" is marked superseded by this pager's update")) << said[1];
+    EXPECT_TRUE(said[2].starts_with(path("c") + ": capcode 3234 is held on 931.012500 MHz")) << said[2];
+    EXPECT_TRUE(said[2].ends_with(": this pager is not updated, its kept capcodes would share that channel")) << said[2];
+    EXPECT_EQ(said[3], path("b") + ": 1st capcode 2234, 2nd capcode 6000: Verify Error!");
+
+    // The ledger: each updated pager on the template's channel, its earlier
+    // entry superseded; the refused pager keeps its own.
+    const std::vector<Dealing> dealt = ledger_of(*this);
+    ASSERT_EQ(dealt.size(), 6u);
+    const Dealing &far = dealt[0], &old_a = dealt[1], &old_b = dealt[2], &old_c = dealt[3];
+    EXPECT_EQ(far.state, DealingState::Passed);
+    EXPECT_EQ(old_a.state, DealingState::Superseded);
+    EXPECT_EQ(old_b.state, DealingState::Superseded);
+    EXPECT_EQ(old_c.state, DealingState::Passed);
+    EXPECT_NE(old_c.channel, far.channel);
+    const std::vector<std::tuple<std::string, DealingState, std::int32_t>> updates = {
+        {path("a"), DealingState::Passed, 1234}, {path("b"), DealingState::Failed, 2234}};
+    for (std::size_t i = 0; i < updates.size(); ++i) {
+        const Dealing& d = dealt[4 + i];
+        EXPECT_EQ(d.kind, DealingKind::Update);
+        EXPECT_EQ(std::tie(d.port, d.state, d.addresses[0].capcode), updates[i]);
+        EXPECT_EQ(d.channel, far.channel);
+        EXPECT_EQ(d.series, "fleet.tbl");
+        EXPECT_EQ(d.addresses, (i == 0 ? old_a : old_b).addresses);
+    }
+
+    // Every read is logged with its backup, as `update` logs its own; then
+    // each pager written.
+    PagerImage b_as_read = b;
+    b_as_read[0x26] ^= 0x01;  // the middle byte of the reply
+    const std::array<PagerImage, 3> read = {a, b_as_read, c};
+    std::vector<LogRecord> log = read_log_file(files.std_path("records/log.csv")).records;
+    ASSERT_EQ(log.size(), 4u + 5u);
+    log.erase(log.begin(), log.begin() + 4);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(log[i].operation, "read");
+        EXPECT_EQ(log[i].port, path(kNames[i]));
+        EXPECT_EQ(log[i].result, "ok");
+        EXPECT_EQ(log[i].table_file, "fleet.tbl");
+        ASSERT_TRUE(log[i].report.starts_with("backup ")) << log[i].report;
+        EXPECT_EQ(Files::image_of(files.read(("records/backups/" + log[i].report.substr(7)).c_str())), read[i]);
+    }
+    std::map<std::string, std::string> written;
+    for (std::size_t i = 3; i < log.size(); ++i) {
+        EXPECT_EQ(log[i].operation, "gang pager");
+        written[log[i].port] = log[i].result;
+    }
+    EXPECT_EQ(written, (std::map<std::string, std::string>{{path("a"), "ok"}, {path("b"), "Verify Error!"}}));
+}
+
+TEST(GangUsage, AnUpdatesBoardsAreTakenTogether) {
+    Files files;
+    const QString file = files.write_table("settings.tbl", file_image());
+    const std::vector<std::pair<QStringList, std::string>> refused = {
+        {{"--ports", "x,y", "--count", "2"}, "--count is for one board, not with --ports"},
+        {{"--ports", "x,y", "--port", "x"}, "--port is for one board, not with --ports"},
+        {{"--rounds", "2"}, "--rounds is for --ports; one board takes --count"},
+        {{"--ports", "x", "--rounds", "0"}, "--rounds takes a whole number of rounds, 1 or more"},
+        {{"--ports", "x", "--keep", "colour"}, "--keep: no field is named colour"}};
+    for (const auto& [options, why] : refused) {
+        InProcess cli;
+        EXPECT_EQ(cli.run(QStringList{"update", file} + options), 2) << why;
+        EXPECT_NE(cli.err.str().find(why), std::string::npos) << cli.err.str();
+    }
 }
 
 TEST(GangUsage, RoundsAreChecked) {

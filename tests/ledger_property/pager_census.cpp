@@ -1,6 +1,8 @@
 #include "pager_census.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdlib>
 #include <sstream>
 
 #include "frequency/band_recognition.h"
@@ -101,7 +103,7 @@ PagerCensus::PagerCensus(const std::vector<std::string>& lines, std::set<BoardPa
     : rejected_(std::move(rejected)), series_(std::move(series)) {
     int number = 0;
     for (const std::string& line : lines) take(line, ++number);
-    for (auto& entry : boards_) retire(entry.second);
+    for (auto& [name, board] : boards_) retire(name, board);
 }
 
 void PagerCensus::take(const std::string& line, int number) {
@@ -112,9 +114,14 @@ void PagerCensus::take(const std::string& line, int number) {
     }
     Board& board = boards_[words[0]];
     if (words[1] == "attach") {
-        retire(board);
+        retire(words[0], board);
         ++board.pager;
-        board.holding = {};
+        const auto from = words.size() == 4 ? value_of(words[2], "returned=") : std::nullopt;
+        const auto pager = words.size() == 4 ? value_of(words[3], "pager=") : std::nullopt;
+        if (from && pager)
+            attach_again(board, {*from, std::atoi(pager->c_str())});
+        else if (words.size() != 2)
+            unreadable_.push_back(line);
     } else if (words[1] == "start") {
         // Plugged in again: whatever the last write left is in doubt.
         board.holding.sound = false;
@@ -128,9 +135,23 @@ void PagerCensus::take(const std::string& line, int number) {
     }
 }
 
-void PagerCensus::retire(Board& board) {
+void PagerCensus::attach_again(Board& board, const BoardPager& place) {
+    const auto counted = std::find_if(counted_.begin(), counted_.end(),
+                                      [&](const CountedPager& p) { return p.place == place; });
+    // A pager that did not count left its board in doubt: it counts again
+    // only after a new write.
+    if (counted == counted_.end()) return;
+    board.holding = {*counted, true};
+    counted_.erase(counted);
+}
+
+void PagerCensus::retire(const std::string& name, Board& board) {
     const auto& last = board.holding.last_write;
-    if (last && board.holding.sound && !rejected_.count({last->board, last->pager})) counted_.push_back(*last);
+    const BoardPager place{name, board.pager};
+    if (last && board.holding.sound && !rejected_.count(place)) {
+        counted_.push_back(*last);
+        counted_.back().place = place;
+    }
     board.holding = {};
 }
 

@@ -4,7 +4,10 @@
 // says or records.
 //
 // A pager is what sits on a board from one "attach" line of that board to the
-// next. It holds the capcodes of the last write the board stored in it. It
+// next. It holds the capcodes of the last write the board stored in it. A
+// pager counted when it left its board may be attached again, on any board
+// ("attach returned="): it takes what it held along, and leaves its old
+// place, so a write there (an update onto another channel) replaces it. It
 // counts as a pager that may leave the bench when that write was made by a
 // sound board (fault=none) and the board's cable was not pulled afterwards: a
 // board that starts again (unplugged and plugged back in) leaves its pager's
@@ -55,12 +58,17 @@ struct PagerSeries {
 };
 
 struct CountedPager {
+    // The board and pager that took the write it holds (its series is that
+    // pager's); 1 for the board's first pager.
     std::string board;
-    int pager = 0;      // 1 for the board's first pager
+    int pager = 0;
     int log_line = 0;   // the write it holds, 1 for the first line of the log
     std::array<std::int32_t, 4> capcodes{};
     std::array<bool, 4> enabled{};
     PagerChannel channel;
+    // Where it was last attached: the write's place, unless it was attached
+    // again since. The reject bin takes pagers by their place.
+    BoardPager place;
 };
 
 // One capcode on one channel enabled in two or more counted pagers that are
@@ -96,8 +104,10 @@ private:
         Holding holding;
     };
     void take(const std::string& line, int number);
+    // The pager counted at `place` is attached to `board`, holding what it held.
+    void attach_again(Board& board, const BoardPager& place);
     // The pager leaves the board: it counts if its last write does.
-    void retire(Board& board);
+    void retire(const std::string& name, Board& board);
     // Whether both pagers hold `value` only as a capcode their one series shares.
     bool shared_by_their_series(const CountedPager& a, const CountedPager& b, std::int32_t value) const;
 

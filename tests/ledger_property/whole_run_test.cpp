@@ -1,6 +1,7 @@
 // The capcode series' one promise, tried as a bench full of technicians would
 // try it: many random sequences of runs of pagerprog-cli (single writes,
-// write series, gangs) against simulated boards, with failures of every kind
+// write series, gangs, updates of pagers written before, on one board or on
+// every board of a station) against simulated boards, with failures of every kind
 // in between (faulty boards, cables pulled mid-run, Ctrl-C once or twice,
 // kill -9, two processes at once on one records folder, two stations on one
 // PostgreSQL database), on two or three channels at once: series with one or
@@ -124,7 +125,9 @@ void write_table(const std::string& channel_file, const std::string& path, const
 }
 
 // What a table file is written as.
-enum class TableKind { Series, Single, List };
+// An update's template re-programs pagers an earlier run wrote onto its
+// channel, each keeping its capcodes.
+enum class TableKind { Series, Single, List, Update };
 
 struct TableFile {
     std::string name;  // in every station's folder, and the name of its series
@@ -173,6 +176,7 @@ struct Run {
     milliseconds plug_back_after{0};
 
     bool gang = false;
+    bool update = false;  // its boards get pagers from the pile of those that passed
     std::size_t table = 0;  // which of the sequence's table files
     bool replacing = false;  // a single write with --replace
     int number = 0;
@@ -320,6 +324,13 @@ private:
         tables_trace_ << "  list.csv: " << list;
         make_table({"listed.tbl", channels[0], TableKind::List, {{1, listed + 9}}, false, {}},
                    {Slot{listed, true}, Slot{listed + 9, true}, Slot{group, false}, Slot{}});
+        // Update templates on the series' channels and one drawn from all:
+        // a pager updated moves to another channel or stays on its own.
+        std::set<std::size_t> update_channels(channels.begin(), channels.end());
+        update_channels.insert(pick(kChannels.size()));
+        for (const std::size_t channel : update_channels)
+            make_table({"update" + std::to_string(channel) + ".tbl", channel, TableKind::Update, {}, false, {}},
+                       {Slot{}, Slot{}, Slot{}, Slot{}});
     }
 
     // The file of a channel, made once by the program's own `set`.
@@ -352,23 +363,31 @@ private:
             if (tables_[i].kind == kind && tables_[i].channel == channel) return i;
         throw std::logic_error("no such table file");
     }
-    std::size_t random_series_table() {
-        std::vector<std::size_t> series;
+    std::size_t random_table(TableKind kind) {
+        std::vector<std::size_t> of_kind;
         for (std::size_t i = 0; i < tables_.size(); ++i)
-            if (tables_[i].kind == TableKind::Series) series.push_back(i);
-        return series[pick(series.size())];
+            if (tables_[i].kind == kind) of_kind.push_back(i);
+        return of_kind[pick(of_kind.size())];
     }
 
     std::string station_dir(int s) const { return dir_ + "/station" + std::to_string(s); }
+
+    std::string ports_of(const std::vector<std::size_t>& boards) const {
+        std::string ports;
+        for (const std::size_t b : boards) ports += (ports.empty() ? "" : ",") + boards_[b].link;
+        return ports;
+    }
 
     Run plan_run(int station) {
         Run run;
         run.station = station;
         const auto& mine = station_boards_[static_cast<std::size_t>(station)];
-        run.table = random_series_table();
-        const auto kind = pick(20);
+        run.table = random_table(TableKind::Series);
+        const auto kind = pick(23);
         if (kind < 4) run.table = table_of(TableKind::Single, tables_[run.table].channel);
         if (kind >= 4 && kind < 6) run.table = table_of(TableKind::List, tables_[0].channel);
+        run.update = kind >= 20;
+        if (run.update) run.table = random_table(TableKind::Update);
         const bool go_on = tables_[run.table].written;
         const std::string table = station_dir(station) + "/" + tables_[run.table].name;
         std::vector<std::string> args;
@@ -393,14 +412,19 @@ private:
             args = {"write", "--port", boards_[run.boards[0]].link, table, "--count", std::to_string(2 + pick(3)),
                     "--auto-increase", rising_};
             if (go_on) args.push_back("--continue");
+        } else if (kind < 20) {
+            run.gang = true;
+            run.boards = mine;
+            args = {"gang", table, "--ports", ports_of(mine), "--rounds", std::to_string(1 + pick(3)), "--auto-increase",
+                    rising_};
+            if (go_on) args.push_back("--continue");
+        } else if (kind < 21) {
+            run.boards = {mine[pick(mine.size())]};
+            args = {"update", "--port", boards_[run.boards[0]].link, table};
         } else {
             run.gang = true;
             run.boards = mine;
-            std::string ports;
-            for (const std::size_t b : mine) ports += (ports.empty() ? "" : ",") + boards_[b].link;
-            args = {"gang", table, "--ports", ports, "--rounds", std::to_string(1 + pick(3)), "--auto-increase",
-                    rising_};
-            if (go_on) args.push_back("--continue");
+            args = {"update", table, "--ports", ports_of(mine), "--rounds", std::to_string(1 + pick(2))};
         }
         args.insert(args.end(), {"--records", records_});
         run.args = with_station_name(station, args);
@@ -433,6 +457,7 @@ private:
 
     void plug_in(Board& b) {
         b.sim.reset();
+        std::filesystem::remove(returning_file(b));
         ++b.starts;
         const std::string stem = b.link + "." + std::to_string(b.starts);
         std::vector<std::string> argv = {PAGERPROG_BOARDSIM_EXE, "--link", b.link, "--frame-log", frame_log_,
@@ -469,26 +494,64 @@ private:
         }
     }
 
-    // The technician takes the pagers off the boards and attaches new ones.
-    void attach_new_pagers(const std::vector<std::size_t>& boards) {
-        std::vector<std::pair<std::string, std::size_t>> expected;
+    static std::string returning_file(const Board& b) { return b.link + ".returning"; }
+
+    // How many pagers were attached to the board after its first.
+    static std::size_t attaches_on(const std::string& log, const Board& b) {
+        return occurrences(log, b.link + " attach\n") + occurrences(log, b.link + " attach returned=");
+    }
+
+    // The pagers that passed earlier runs and lie in the pile, off every
+    // board, by the census of the frame log so far.
+    std::vector<CountedPager> passed_pile(const std::string& log) const {
+        std::set<BoardPager> on_boards;
+        for (const Board& b : boards_) on_boards.insert(pager_on(b));
+        std::vector<CountedPager> pile;
+        const PagerCensus census(lines_of(log), rejected_, series_of_);
+        for (const CountedPager& p : census.counted())
+            if (!on_boards.count(p.place)) pile.push_back(p);
+        return pile;
+    }
+
+    // The image the frame log's line `number` says was written.
+    static std::string image_hex_of(const std::string& log, int number) {
+        const std::string line = lines_of(log).at(static_cast<std::size_t>(number - 1));
+        return line.substr(line.find(" image=") + 7);
+    }
+
+    // The technician takes the pagers off the boards and attaches new ones;
+    // for an update, one each from the pile of pagers that passed (a new one
+    // when the pile is empty).
+    void attach_pagers(const std::vector<std::size_t>& boards, bool from_pile) {
+        std::vector<std::pair<const Board*, std::size_t>> expected;
         const std::string log = ChildProcess::contents(frame_log_);
+        std::vector<CountedPager> pile = from_pile ? passed_pile(log) : std::vector<CountedPager>{};
         for (const std::size_t i : boards) {
             Board& b = boards_[i];
             if (!b.sim || b.sim->ended()) continue;
-            const std::string line = b.link + " attach\n";
-            expected.emplace_back(line, occurrences(log, line) + 1);
+            if (!pile.empty()) {
+                const auto taken = pile.begin() + static_cast<std::ptrdiff_t>(pick(pile.size()));
+                std::ofstream(returning_file(b)) << taken->place.first << ' ' << taken->place.second << ' '
+                                                 << image_hex_of(log, taken->log_line) << '\n';
+                trace_ << "  attached again: " << taken->place.first << " pager " << taken->place.second << " on "
+                       << b.link << "\n";
+                pile.erase(taken);
+            }
+            expected.emplace_back(&b, attaches_on(log, b) + 1);
             b.sim->signal(SIGUSR1);
         }
         const auto deadline = Clock::now() + std::chrono::seconds(5);
-        for (const auto& [line, count] : expected)
-            while (occurrences(ChildProcess::contents(frame_log_), line) < count && Clock::now() < deadline)
+        for (const auto& [b, count] : expected) {
+            while (attaches_on(ChildProcess::contents(frame_log_), *b) < count && Clock::now() < deadline)
                 std::this_thread::sleep_for(kStep);
+            // A pager the board did not take stays in the pile.
+            std::filesystem::remove(returning_file(*b));
+        }
     }
 
     // The pager now on a board, by the census's count.
     BoardPager pager_on(const Board& b) const {
-        return {b.link, 1 + static_cast<int>(occurrences(ChildProcess::contents(frame_log_), b.link + " attach\n"))};
+        return {b.link, 1 + static_cast<int>(attaches_on(ChildProcess::contents(frame_log_), b))};
     }
 
     void reject(const Board& b) {
@@ -507,7 +570,8 @@ private:
             if (whole == std::string::npos || whole < run.err_read) return;
             for (const std::string& line : lines_of(err.substr(run.err_read, whole + 1 - run.err_read)))
                 for (const std::size_t i : run.boards)
-                    if (line.rfind(boards_[i].link + ": ", 0) == 0) reject(boards_[i]);
+                    if (line.rfind(boards_[i].link + ": ", 0) == 0 && line.find(" is marked superseded") == std::string::npos)
+                        reject(boards_[i]);
             run.err_read = whole + 1;
             return;
         }
@@ -537,8 +601,8 @@ private:
     // series (a single write's pager in none).
     void note_pagers_of(const Run& run) {
         TableFile& table = tables_[run.table];
-        const PagerSeries series =
-            table.kind == TableKind::Single ? PagerSeries{} : PagerSeries{table.name, table.shared};
+        const bool own_capcodes = table.kind == TableKind::Single || table.kind == TableKind::Update;
+        const PagerSeries series = own_capcodes ? PagerSeries{} : PagerSeries{table.name, table.shared};
         for (const std::size_t b : run.boards) {
             const BoardPager pager = pager_on(boards_[b]);
             series_of_[pager] = series;
@@ -580,7 +644,7 @@ private:
     }
 
     void start(Run& run) {
-        attach_new_pagers(run.boards);
+        attach_pagers(run.boards, run.update);
         run.number = ++runs_started_;
         note_pagers_of(run);
         run.writes_before = writes_on(run);
@@ -640,7 +704,7 @@ private:
                     if (prompts >= kMostPrompts) {
                         run.process->type("q\n");
                     } else {
-                        attach_new_pagers(run.boards);
+                        attach_pagers(run.boards, run.update);
                         note_pagers_of(run);
                         run.process->type("\n");
                     }

@@ -22,6 +22,10 @@ void FrameLog::started(std::string_view fault) { append(board_ + " start fault="
 
 void FrameLog::attached() { append(board_ + " attach"); }
 
+void FrameLog::attached_again(std::string_view board, int pager) {
+    append(board_ + " attach returned=" + std::string(board) + " pager=" + std::to_string(pager));
+}
+
 void FrameLog::wrote(std::string_view fault, const std::array<std::uint8_t, 76>& pager) {
     std::string capcodes;
     std::string enabled;

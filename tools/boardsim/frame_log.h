@@ -10,6 +10,10 @@
 // each line goes out in one write):
 //   BOARD start fault=NAME                 the board was plugged in
 //   BOARD attach                           a new pager was attached
+//   BOARD attach returned=OTHER pager=N    the pager that was OTHER's Nth (its
+//                                          "attach" lines counted from 1, its
+//                                          first pager before any) was attached
+//                                          again, holding what it held there
 //   BOARD write fault=NAME capcodes=C1,C2,C3,C4 enabled=E1E2E3E4 image=HEX
 //                                          a write was stored in the pager and
 //                                          answered (C decimal, E 1 or 0, HEX
@@ -32,6 +36,7 @@ public:
 
     void started(std::string_view fault);
     void attached();
+    void attached_again(std::string_view board, int pager);
     void wrote(std::string_view fault, const std::array<std::uint8_t, 76>& pager);
 
 private:

@@ -52,6 +52,9 @@ void print_usage(std::ostream& out) {
            "  --frame-log FILE    append a line to FILE for the board's start, for every write it\n"
            "                      stores in the pager (the capcodes it now holds) and for every new\n"
            "                      pager attached (signal SIGUSR1 attaches one: the memory starts over)\n"
+           "                      or attached again: when the --link PATH.returning exists (a line\n"
+           "                      \"BOARD N HEX\": the pager that was BOARD's Nth, its 76 bytes in\n"
+           "                      hexadecimal), SIGUSR1 attaches that pager instead and removes the file\n"
            "  signal SIGUSR2      the programmer that had the port open was killed: its exclusive\n"
            "                      use of the port ends, as a USB adapter's does at its last close\n"
            "  --fault NAME        misbehave:";
@@ -108,14 +111,40 @@ bool parse_arguments(int argc, char** argv, Arguments& args) {
     return true;
 }
 
+// A pager taken off a board earlier, to be attached again.
+struct ReturningPager {
+    std::string board;
+    int pager = 0;
+    pagerprog::PagerImage memory;
+};
+
+// What PATH.returning names ("BOARD N HEX"), taken away; nothing without it
+// or when it cannot be read.
+std::optional<ReturningPager> returning_pager(const std::string& link) {
+    if (link.empty()) return std::nullopt;
+    const std::string path = link + ".returning";
+    std::ifstream file(path);
+    ReturningPager returning;
+    std::string hex;
+    if (!(file >> returning.board >> returning.pager >> hex)) return std::nullopt;
+    std::remove(path.c_str());
+    if (hex.size() != 2 * pagerprog::kImageSize) return std::nullopt;
+    for (int i = 0; i < pagerprog::kImageSize; ++i)
+        returning.memory[i] = static_cast<std::uint8_t>(std::stoi(hex.substr(2 * static_cast<std::size_t>(i), 2), nullptr, 16));
+    return returning;
+}
+
 // Runs until a stop signal comes, or until a hang-up fault has pulled the
-// plug; a new-pager signal attaches a new pager meanwhile, and the signal
-// that a programmer was killed frees the port it held.
-void serve_until_stopped(pagerprog::UsbBoardSim& board, const sigset_t& handled_signals) {
+// plug; a new-pager signal attaches a new pager (or one returning)
+// meanwhile, and the signal that a programmer was killed frees the port it held.
+void serve_until_stopped(pagerprog::UsbBoardSim& board, const std::string& link, const sigset_t& handled_signals) {
     const timespec check_interval{0, 200'000'000};
     while (!board.hung_up()) {
         const int signal = sigtimedwait(&handled_signals, nullptr, &check_interval);
-        if (signal == SIGUSR1)
+        const std::optional<ReturningPager> returning = signal == SIGUSR1 ? returning_pager(link) : std::nullopt;
+        if (returning)
+            board.attach_returned_pager(returning->memory, returning->board, returning->pager);
+        else if (signal == SIGUSR1)
             board.attach_new_pager();
         else if (signal == SIGUSR2)
             board.forget_exclusive_use();
@@ -164,7 +193,7 @@ int main(int argc, char** argv) {
         const auto board = args.device.empty() ? pagerprog::UsbBoardSim::on_new_pty(args.options)
                                                : pagerprog::UsbBoardSim::on_device(args.device, args.options);
         std::cout << board->port_path() << std::endl;
-        serve_until_stopped(*board, handled_signals);
+        serve_until_stopped(*board, args.options.link_path, handled_signals);
     } catch (const std::exception& e) {
         std::cerr << "pagerprog-boardsim: " << e.what() << '\n';
         return 1;

@@ -231,6 +231,13 @@ void UsbBoardSim::attach_new_pager() {
         frame_log_->attached();
 }
 
+void UsbBoardSim::attach_returned_pager(const PagerImage& memory, std::string_view board, int pager) {
+    const std::lock_guard lock(mutex_);
+    pager_ = memory;
+    if (frame_log_)
+        frame_log_->attached_again(board, pager);
+}
+
 std::vector<Frame> UsbBoardSim::received_frames() const {
     const std::lock_guard lock(mutex_);
     return received_;

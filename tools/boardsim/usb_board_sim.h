@@ -76,6 +76,8 @@ public:
     // A new pager is attached: the memory becomes the one the board started
     // with, and the frame log says so.
     void attach_new_pager();
+    // A pager that was the `pager`th of `board` is attached again, holding `memory`.
+    void attach_returned_pager(const PagerImage& memory, std::string_view board, int pager);
     // Every well-formed frame received, in order.
     std::vector<Frame> received_frames() const;
 
