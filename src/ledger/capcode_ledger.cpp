@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "files/host.h"
+#include "files/system_calls.h"
 
 namespace pagerprog {
 
@@ -39,6 +40,11 @@ std::string ledger_time_now() {
 std::string station_name() {
     const std::string name = host_name();
     return name.empty() ? "unknown" : name;
+}
+
+ReservationOwner this_program() {
+    static const ReservationOwner self{process_number(), process_started(process_number())};
+    return self;
 }
 
 }  // namespace pagerprog
