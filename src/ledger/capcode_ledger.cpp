@@ -43,7 +43,9 @@ std::string station_name() {
 }
 
 ReservationOwner this_program() {
-    static const ReservationOwner self{process_number(), process_started(process_number())};
+    // Read once per process: a process forked from this one is another owner.
+    static thread_local ReservationOwner self;
+    if (self.process != process_number()) self = {process_number(), process_started(process_number())};
     return self;
 }
 
