@@ -204,7 +204,12 @@ ExitStatus run_ledger_settle(const RecordsOptions& records, const std::string& s
                              DealingState state, Console& console) {
     try {
         const std::unique_ptr<CapcodeLedger> ledger = open_records_ledger(records.folder, console);
-        if (!settle_by_hand(*ledger, series, capcode, state)) {
+        const HandSettled settled = settle_by_hand(*ledger, series, capcode, state);
+        if (settled.outcome == HandSettling::BeingWritten) {
+            console.complaint(being_written_text(settled.pager));
+            return ExitStatus::Refused;
+        }
+        if (!settled) {
             console.complaint("capcode " + std::to_string(capcode) + " of series " + series +
                               " has no reservation waiting to be settled");
             return ExitStatus::Refused;

@@ -31,7 +31,8 @@ struct LedgerQuery {
 // Refused when a search finds nothing.
 ExitStatus run_ledger(const LedgerQuery& query, Console& console);
 
-// `ledger settle`: Refused when the capcode has no unsettled reservation.
+// `ledger settle`: Refused when the capcode has no unsettled reservation, or
+// when the program that reserved it still runs (its pager is being written).
 // Opens the ledger of the records, leaving out of a new one a production log
 // that cannot be read (the technician's word that its pagers' capcodes are
 // known otherwise).

@@ -1,6 +1,6 @@
 #pragma once
 // What the program asks of the machine it runs on beyond its files: its
-// name and its clock's calendar. Each system answers in its own file
+// name, its clock's calendar and when a process started. Each system answers in its own file
 // (posix_host.cpp, win32_host.cpp).
 
 #include <ctime>
@@ -21,5 +21,11 @@ struct LocalCalendar {
     long offset_seconds = 0;
 };
 LocalCalendar local_calendar(std::time_t t);
+
+// When process `pid` of this machine started, as a text that only that
+// process has: a later process given the same number, on this boot or
+// another, or a process of another machine has another one. Empty when no
+// process has that number (or the system does not say).
+std::string process_started(int pid);
 
 }  // namespace pagerprog

@@ -30,4 +30,20 @@ LocalCalendar local_calendar(std::time_t t) {
     return local;
 }
 
+std::string process_started(int pid) {
+    // The creation time counts from 1601 in 100 ns steps, the same on every
+    // boot: no later process and no other machine's has it with this number.
+    const HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+    if (process == nullptr) return {};
+    FILETIME created{}, ended{}, kernel{}, user{};
+    DWORD code = 0;
+    const bool running = ::GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+    const bool known = ::GetProcessTimes(process, &created, &ended, &kernel, &user) != 0;
+    ::CloseHandle(process);
+    if (!running || !known) return {};
+    const unsigned long long ticks =
+        (static_cast<unsigned long long>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+    return std::to_string(ticks);
+}
+
 }  // namespace pagerprog

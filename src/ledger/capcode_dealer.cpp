@@ -35,8 +35,10 @@ std::int32_t named_capcode(const Dealing& dealing) {
 
 std::optional<std::string> unsettled_notice(const std::string& series, const std::vector<Dealing>& dealings) {
     std::vector<std::int32_t> unsettled;
+    // A reservation whose program still runs is a pager being written now:
+    // it holds its capcode all the same, and is not one to check.
     for (const Dealing& d : dealings)
-        if (d.state == DealingState::Reserved) unsettled.push_back(named_capcode(d));
+        if (d.state == DealingState::Reserved && !d.owner.running) unsettled.push_back(named_capcode(d));
     if (unsettled.empty()) return std::nullopt;
     const bool one = unsettled.size() == 1;
     return std::string(one ? "capcode " : "capcodes ") + listed(unsettled) + " of series " + series +

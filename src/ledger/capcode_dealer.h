@@ -157,7 +157,7 @@ std::string pager_named(const Dealing& pager);
 std::string channel_text(const Channel& channel);
 
 // "capcodes 1003 and 1005 of series X were reserved and never settled: ...";
-// nothing when `dealings` has no reservation left.
+// nothing when `dealings` has no reservation left whose program is gone.
 std::optional<std::string> unsettled_notice(const std::string& series, const std::vector<Dealing>& dealings);
 
 // The capcode a dealing is named by: its 1st capcode, or its 2nd when only that rises.

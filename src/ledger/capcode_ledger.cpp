@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "files/host.h"
+#include "files/system_calls.h"
 
 namespace pagerprog {
 
@@ -39,6 +40,13 @@ std::string ledger_time_now() {
 std::string station_name() {
     const std::string name = host_name();
     return name.empty() ? "unknown" : name;
+}
+
+ReservationOwner this_program() {
+    // Read once per process: a process forked from this one is another owner.
+    static thread_local ReservationOwner self;
+    if (self.process != process_number()) self = {process_number(), process_started(process_number())};
+    return self;
 }
 
 }  // namespace pagerprog

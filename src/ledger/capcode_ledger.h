@@ -6,6 +6,9 @@
 // process or any other sharing the store, so no two pagers get one capcode.
 // A failed capcode is free again; a reservation that was never settled (a
 // crash, a pulled cable) keeps holding its capcode until a person settles it.
+// A reservation keeps its owner, the program that made it: while that
+// program runs and has its ledger open the pager is being written, and the
+// reservation is neither announced as never settled nor settled by hand.
 
 #include <array>
 #include <cstdint>
@@ -52,6 +55,17 @@ enum class DealingKind { Series, Single, Update, List };
 const char* kind_word(DealingKind kind);
 std::optional<DealingKind> kind_of_word(const std::string& word);
 
+// The program that made a reservation: its process on the station and when
+// that process started (a later process given the same number is another
+// program). Process 0 for a reservation kept before owners were.
+struct ReservationOwner {
+    std::int64_t process = 0;
+    std::string started;
+    // Read with the reservation: its owner still runs and holds it, so its
+    // pager is being written at this moment.
+    bool running = false;
+};
+
 struct Dealing {
     std::int64_t id = 0;  // given by the ledger, in the order of dealing
     std::string series;
@@ -75,6 +89,8 @@ struct Dealing {
     // update re-programs a pager the ledger holds), marked superseded in the
     // same transaction, before its capcodes are claimed again.
     std::vector<std::int64_t> replaces{};
+    // Of a reservation: who made it; the ledger fills it in.
+    ReservationOwner owner{};
 };
 
 struct Reservation {
@@ -119,7 +135,8 @@ public:
     // Settles a reservation as passed or failed, durably; false when it was
     // not (or no longer) reserved.
     virtual bool settle(std::int64_t id, DealingState state) = 0;
-    // The dealings of `series` (every series when empty), in the order dealt.
+    // The dealings of `series` (every series when empty), in the order dealt;
+    // each reservation says whether its owner still holds it.
     virtual std::vector<Dealing> dealings(const std::string& series) const = 0;
     // The capcodes from `lowest` to `highest` held on `channel`, lowest first.
     virtual std::vector<HeldCapcode> held_between(const Channel& channel, std::int32_t lowest,
@@ -137,5 +154,7 @@ public:
 std::string ledger_time_now();
 // The machine's host name, the station of its dealings.
 std::string station_name();
+// This program as the owner of the reservations it makes.
+ReservationOwner this_program();
 
 }  // namespace pagerprog

@@ -14,10 +14,21 @@ constexpr const char* kVersion2Columns[] = {
     "enabled INTEGER NOT NULL DEFAULT 0", "frequency_hz INTEGER", "baud INTEGER",
     "holder TEXT NOT NULL DEFAULT ''", "kind TEXT NOT NULL DEFAULT 'series'"};
 
-std::string version2_columns() {
+// The columns version 3 added: the process that made a reservation, by its
+// number and when it started. A row of an earlier version keeps NULL: its
+// owner is not known, and it counts as gone.
+constexpr const char* kVersion3Columns[] = {"owner_process INTEGER", "owner_started TEXT"};
+
+template <std::size_t N>
+std::string listed_columns(const char* const (&columns)[N]) {
     std::string all;
-    for (const char* column : kVersion2Columns) all += std::string(",\n  ") + column;
+    for (const char* column : columns) all += std::string(",\n  ") + column;
     return all;
+}
+
+template <std::size_t N>
+void add_columns(std::vector<std::string>& steps, const char* const (&columns)[N]) {
+    for (const char* column : columns) steps.push_back(std::string("ALTER TABLE dealings ADD COLUMN ") + column);
 }
 
 constexpr const char* kAirTables = R"(
@@ -72,7 +83,7 @@ CREATE TABLE IF NOT EXISTS dealings(
   series TEXT NOT NULL, capcode1 INTEGER, capcode2 INTEGER, state TEXT NOT NULL,
   station TEXT NOT NULL, port TEXT NOT NULL, table_file TEXT NOT NULL, serial TEXT NOT NULL,
   reserved_at TEXT NOT NULL, settled_at TEXT NOT NULL DEFAULT '')" +
-           version2_columns() + R"();
+           listed_columns(kVersion2Columns) + listed_columns(kVersion3Columns) + R"();
 CREATE UNIQUE INDEX IF NOT EXISTS held_capcode1 ON dealings(series, capcode1) WHERE state IN ('reserved', 'passed');
 CREATE UNIQUE INDEX IF NOT EXISTS held_capcode2 ON dealings(series, capcode2) WHERE state IN ('reserved', 'passed');
 CREATE UNIQUE INDEX IF NOT EXISTS held_serial ON dealings(series, serial)
@@ -97,10 +108,13 @@ std::vector<std::string> claims_of_pagers_without_channel() {
 
 std::vector<std::string> upgrade(int version) {
     std::vector<std::string> steps;
-    if (version >= 2) return steps;
-    for (const char* column : kVersion2Columns) steps.push_back(std::string("ALTER TABLE dealings ADD COLUMN ") + column);
-    for (std::string& step : claims_of_pagers_without_channel()) steps.push_back(std::move(step));
-    steps.emplace_back("UPDATE ledger_meta SET value = '2' WHERE key = 'schema_version'");
+    if (version >= kVersion) return steps;
+    if (version < 2) {
+        add_columns(steps, kVersion2Columns);
+        for (std::string& step : claims_of_pagers_without_channel()) steps.push_back(std::move(step));
+    }
+    add_columns(steps, kVersion3Columns);
+    steps.push_back("UPDATE ledger_meta SET value = '" + std::to_string(kVersion) + "' WHERE key = 'schema_version'");
     return steps;
 }
 

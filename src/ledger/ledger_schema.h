@@ -11,7 +11,9 @@
 // series shares, such as a group call). The primary key makes a second owner
 // impossible, whichever station writes. `air_holders` says which pagers hold
 // each claim; a claim goes when its last holder does. Pagers dealt before
-// channels were kept claim on channel 0/0, which meets every channel.
+// channels were kept claim on channel 0/0, which meets every channel. A
+// reservation keeps the process that made it (its number and when it
+// started), so that one being written is told from one whose program is gone.
 
 #include <array>
 #include <optional>
@@ -23,12 +25,12 @@
 
 namespace pagerprog::ledger_schema {
 
-inline constexpr int kVersion = 2;
+inline constexpr int kVersion = 3;
 
 // The columns of a dealing, in the order a row is read back.
 inline constexpr const char* kColumns =
     "id, series, capcode1, capcode2, state, station, port, table_file, serial, reserved_at, settled_at, "
-    "address1, address2, address3, address4, enabled, frequency_hz, baud, holder, kind";
+    "address1, address2, address3, address4, enabled, frequency_hz, baud, holder, kind, owner_process, owner_started";
 
 // kColumns of the table named `d` in a join.
 std::string columns_of(std::string_view d);
@@ -56,6 +58,9 @@ Dealing dealing_of(const Row& row) {
     if (row.capcode(16)) d.channel = Channel{row.id(16), static_cast<int>(row.id(17))};
     d.holder = row.text(18);
     d.kind = kind_of_word(row.text(19)).value_or(DealingKind::Series);
+    // NULL for a reservation kept before owners were: its owner is unknown.
+    d.owner.process = row.capcode(20) ? row.id(20) : 0;
+    d.owner.started = row.text(21);
     return d;
 }
 

@@ -11,6 +11,8 @@
 #include <variant>
 #include <vector>
 
+#include "ledger/capcode_ledger.h"
+
 namespace pagerprog {
 
 // NULL, an integer or a text.
@@ -42,6 +44,14 @@ public:
     // for any reason other than a unique index.
     virtual SqlRows run(std::string_view sql, const SqlValues& values, const char* doing) const = 0;
     virtual std::string where() const = 0;
+
+    // The owner's hold on reservation `id`, taken in the transaction that
+    // makes it and let go once it is settled: while it is held, any program
+    // reading the ledger sees the reservation's owner running.
+    virtual void hold(std::int64_t id) const = 0;
+    virtual void let_go(std::int64_t id) const = 0;
+    // Sets `owner.running` of each reservation among `dealings`.
+    virtual void mark_running(std::vector<Dealing>& dealings) const = 0;
 };
 
 // ?1 → $1: PostgreSQL's placeholders for a statement written for SQLite.

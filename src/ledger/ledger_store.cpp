@@ -131,12 +131,34 @@ std::vector<SeriesSummary> summarize(const std::vector<Dealing>& dealings) {
     return all;
 }
 
-bool settle_by_hand(CapcodeLedger& ledger, const std::string& series, std::int32_t capcode, DealingState state) {
+namespace {
+
+HandSettled settle_found(CapcodeLedger& ledger, const Dealing& pager, DealingState state) {
+    if (pager.owner.running) return {HandSettling::BeingWritten, pager};
+    return {ledger.settle(pager.id, state) ? HandSettling::Settled : HandSettling::NoneWaiting, pager};
+}
+
+}  // namespace
+
+HandSettled settle_by_hand(CapcodeLedger& ledger, const std::string& series, std::int32_t capcode, DealingState state) {
     for (const Dealing& d : ledger.dealings(series))
         if (d.state == DealingState::Reserved &&
             (d.capcodes[0] == capcode || d.capcodes[1] == capcode || named_capcode(d) == capcode))
-            return ledger.settle(d.id, state);
-    return false;
+            return settle_found(ledger, d, state);
+    return {};
+}
+
+HandSettled settle_reservation_by_hand(CapcodeLedger& ledger, std::int64_t id, DealingState state) {
+    for (const Dealing& d : ledger.dealings(""))
+        if (d.id == id && d.state == DealingState::Reserved) return settle_found(ledger, d, state);
+    return {};
+}
+
+std::string being_written_text(const Dealing& pager) {
+    return "capcode " + std::to_string(named_capcode(pager)) + " of series " + pager.series +
+           " is not settled by hand: its pager is being written at this moment on " + pager.station + " " +
+           pager.port + " by process " + std::to_string(pager.owner.process) +
+           ", which settles it after the pager's verify";
 }
 
 }  // namespace pagerprog

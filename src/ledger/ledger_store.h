@@ -51,8 +51,22 @@ struct SeriesSummary {
 // Every series of `dealings` (in the order each was first dealt).
 std::vector<SeriesSummary> summarize(const std::vector<Dealing>& dealings);
 
-// Settles by hand the unsettled reservation of `capcode` in `series`; false
-// when there is none.
-bool settle_by_hand(CapcodeLedger& ledger, const std::string& series, std::int32_t capcode, DealingState state);
+// What settling a reservation by hand came to. A reservation whose owner
+// still runs is being written at this moment: that program settles it after
+// its pager's verify, and a hand that settled it as failed would give its
+// capcode to a second pager.
+enum class HandSettling { Settled, NoneWaiting, BeingWritten };
+struct HandSettled {
+    HandSettling outcome = HandSettling::NoneWaiting;
+    Dealing pager;  // the reservation found
+    explicit operator bool() const { return outcome == HandSettling::Settled; }
+};
+
+// Settles by hand the unsettled reservation of `capcode` in `series`.
+HandSettled settle_by_hand(CapcodeLedger& ledger, const std::string& series, std::int32_t capcode, DealingState state);
+// The same for the reservation `id`.
+HandSettled settle_reservation_by_hand(CapcodeLedger& ledger, std::int64_t id, DealingState state);
+// Why a reservation being written is not settled by hand, naming where.
+std::string being_written_text(const Dealing& pager);
 
 }  // namespace pagerprog

@@ -181,6 +181,9 @@ SqlValues row_values(const Dealing& d) {
     values.push_back(d.channel ? SqlValue(std::int64_t{d.channel->baud}) : SqlValue());
     values.emplace_back(d.holder);
     values.emplace_back(std::string(kind_word(d.kind)));
+    const ReservationOwner owner = this_program();
+    values.emplace_back(owner.process);
+    values.emplace_back(owner.started);
     return values;
 }
 
@@ -202,8 +205,8 @@ Reservation reserve(const LedgerSql& sql, const Dealing& d, bool supersede) {
     if (auto holder = series_holder(sql, d, true)) return refused(sql, holder);
     const SqlRows inserted = sql.run(
         "INSERT INTO dealings(series, capcode1, capcode2, state, station, port, table_file, serial, reserved_at, "
-        "address1, address2, address3, address4, enabled, frequency_hz, baud, holder, kind) "
-        "VALUES(?1, ?2, ?3, 'reserved', ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17) RETURNING id",
+        "address1, address2, address3, address4, enabled, frequency_hz, baud, holder, kind, owner_process, owner_started) "
+        "VALUES(?1, ?2, ?3, 'reserved', ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19) RETURNING id",
         row_values(d), "cannot be written");
     if (inserted.unique_violation || inserted.rows.empty()) {
         // Another station took the capcode or serial since the look.
@@ -215,6 +218,9 @@ Reservation reserve(const LedgerSql& sql, const Dealing& d, bool supersede) {
     for (const Claim& claim : claims_of(d, id))
         if (!put_on_air(sql, id, claim, channel_or_any(d)))
             return refused(sql, air_holder(sql, claim, channel_or_any(d)), claim.capcode);
+    // Held before the commit: no other program ever sees it unheld while
+    // this one writes its pager.
+    sql.hold(id);
     sql.commit();
     Reservation r;
     r.reserved = true;
@@ -231,13 +237,16 @@ bool settle(const LedgerSql& sql, std::int64_t id, DealingState state, const std
     const bool settled = updated.changed == 1;
     if (settled && state != DealingState::Passed) take_off_air(sql, id);
     sql.commit();
+    sql.let_go(id);
     return settled;
 }
 
 std::vector<Dealing> dealings(const LedgerSql& sql, const std::string& series) {
-    return dealings_of(sql.run(std::string("SELECT ") + ledger_schema::kColumns +
-                                   " FROM dealings WHERE ?1 = '' OR series = ?1 ORDER BY id",
-                               {series}, "cannot be read"));
+    std::vector<Dealing> all = dealings_of(sql.run(std::string("SELECT ") + ledger_schema::kColumns +
+                                                       " FROM dealings WHERE ?1 = '' OR series = ?1 ORDER BY id",
+                                                   {series}, "cannot be read"));
+    sql.mark_running(all);
+    return all;
 }
 
 std::vector<HeldCapcode> held_between(const LedgerSql& sql, const Channel& channel, std::int32_t lowest,

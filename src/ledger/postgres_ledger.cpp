@@ -2,6 +2,7 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <functional>
@@ -21,6 +22,18 @@ namespace {
 // Any number all stations agree on: it serialises the first creation of the tables.
 constexpr const char* kSchemaLock = "SELECT pg_advisory_xact_lock(2097151)";
 constexpr const char* kUniqueViolation = "23505";
+
+// The advisory locks that hold reservations: the two-number form, whose keys
+// never meet the one-number lock above, this number first and the
+// reservation's id (within the 31 bits of the second number) after it.
+constexpr const char* kHoldReservation = "SELECT pg_try_advisory_lock(1885827186, CAST(?1 % 2147483648 AS INTEGER))";
+constexpr const char* kLetGoReservation = "SELECT pg_advisory_unlock(1885827186, CAST(?1 % 2147483648 AS INTEGER))";
+// The reservations some session of this database holds, read without taking
+// any lock (and with no right beyond reading the rows).
+constexpr const char* kHeldReservations =
+    "SELECT objid FROM pg_locks WHERE locktype = 'advisory' AND classid = 1885827186 AND objsubid = 2 AND granted "
+    "AND database = (SELECT oid FROM pg_database WHERE datname = current_database())";
+constexpr std::int64_t kReservationKeys = 2147483648;
 
 }  // namespace
 
@@ -230,6 +243,7 @@ pg_conn* PostgresLedger::connection(bool known_dropped) const {
     for (std::size_t attempt = 0;; ++attempt) {
         pg_conn* c = connect_once();
         if (pq_.PQstatus(c) == CONNECTION_OK) {
+            hold_again(c);
             write_waiting_settlements();
             return c;
         }
@@ -337,6 +351,33 @@ SqlRows PostgresLedger::run(std::string_view sql, const SqlValues& values, const
     const std::string changed = pq_.PQcmdTuples(r.get());
     rows.changed = changed.empty() ? 0 : std::atoll(changed.c_str());
     return rows;
+}
+
+void PostgresLedger::hold(std::int64_t id) const {
+    run(kHoldReservation, {id}, "cannot be written");
+    held_.insert(id);
+}
+
+void PostgresLedger::let_go(std::int64_t id) const {
+    if (held_.erase(id) == 0) return;
+    run(kLetGoReservation, {id}, "cannot be written");
+}
+
+void PostgresLedger::hold_again(pg_conn* c) const {
+    // The old session and its locks are gone; a reservation settled while
+    // the connection was down is let go when its settlement is written.
+    for (const std::int64_t id : held_)
+        pagerprog::run(pq_, c, dollar_placeholders(kHoldReservation), Parameters().text(std::to_string(id)));
+}
+
+void PostgresLedger::mark_running(std::vector<Dealing>& dealings) const {
+    if (std::none_of(dealings.begin(), dealings.end(), [](const Dealing& d) { return d.state == DealingState::Reserved; }))
+        return;
+    std::set<std::int64_t> held;
+    for (const auto& row : run(kHeldReservations, {}, "cannot be read").rows)
+        held.insert(std::atoll(row.front().value_or("-1").c_str()));
+    for (Dealing& d : dealings)
+        d.owner.running = d.state == DealingState::Reserved && held.count(d.id % kReservationKeys) != 0;
 }
 
 std::vector<HeldCapcode> PostgresLedger::held_between(const Channel& channel, std::int32_t lowest,

@@ -5,11 +5,18 @@
 // connection that drops is made again, with growing pauses, before a call
 // gives up; a settlement that cannot be written waits and is written as soon
 // as the server answers again.
+//
+// Each reservation is held by its owner's connection with an advisory lock
+// of the session until it is settled: a station that stops, however it
+// stops, loses its connection and with it its locks, so a reservation whose
+// lock nobody holds is one whose program is gone. A connection made again
+// takes the locks of its reservations again.
 
 #include <array>
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -61,6 +68,11 @@ private:
     void commit() const override;
     void rollback() const override;
     SqlRows run(std::string_view sql, const SqlValues& values, const char* doing) const override;
+    void hold(std::int64_t id) const override;
+    void let_go(std::int64_t id) const override;
+    void mark_running(std::vector<Dealing>& dealings) const override;
+    // After the connection was made again: its reservations held again.
+    void hold_again(pg_conn* c) const;
     void open_tables();
     Reservation reserve_in_transaction(const Dealing& dealing, bool supersede);
     // Connected, or connected again (and the waiting settlements written);
@@ -89,6 +101,8 @@ private:
     // Written at the next contact, a read's too.
     mutable std::vector<Waiting> waiting_;
     mutable bool writing_waiting_ = false;
+    // The reservations this ledger made and has not settled.
+    mutable std::set<std::int64_t> held_;
 };
 
 }  // namespace pagerprog

@@ -6,9 +6,13 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <mutex>
+#include <set>
+#include <utility>
 
 #include "files/descriptor.h"
 #include "files/file_kind.h"
+#include "files/host.h"
 #include "files/shared_library.h"
 #include "files/write_place.h"
 #include "ledger/ledger_library.h"
@@ -139,10 +143,49 @@ std::string checked_place(const std::string& path) {
 
 }  // namespace
 
+namespace {
+
+// The reservations the open ledgers of this process hold, by ledger file: a
+// gang's boards share one ledger from their threads, and the window's ledger
+// view reads the file the window's series deals from.
+class HeldHere {
+public:
+    static HeldHere& instance() {
+        static HeldHere held;
+        return held;
+    }
+    void add(const std::string& place, std::int64_t id) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        held_.emplace(place, id);
+    }
+    void remove(const std::string& place, std::int64_t id) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        held_.erase({place, id});
+    }
+    bool holds(const std::string& place, std::int64_t id) const {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return held_.count({place, id}) != 0;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::set<std::pair<std::string, std::int64_t>> held_;
+};
+
+bool runs(const ReservationOwner& owner, const std::string& place, std::int64_t id) {
+    if (owner.process == 0 || owner.started.empty()) return false;
+    const ReservationOwner self = this_program();
+    if (owner.process == self.process && owner.started == self.started) return HeldHere::instance().holds(place, id);
+    return process_started(static_cast<int>(owner.process)) == owner.started;
+}
+
+}  // namespace
+
 SqliteLedger::SqliteLedger(const std::string& path, const std::string& library)
     : path_(path), sq_(ledger_library_calls<Library>({library, "a ledger in SQLite needs its library", "libsqlite3-0"},
                                                       path)) {
     const std::string place = checked_place(path);
+    place_ = place;
     // A ledger's file only ever appears whole (made aside, then named): a
     // file already there that holds no ledger is someone else's, or an
     // emptied ledger whose unsettled reservations nothing could bring back.
@@ -219,7 +262,27 @@ int SqliteLedger::version() const {
     return found;
 }
 
-SqliteLedger::~SqliteLedger() { sq_.sqlite3_close_v2(db_); }
+SqliteLedger::~SqliteLedger() {
+    // Its reservations not settled are left to whoever settles them by hand.
+    for (const std::int64_t id : held_) HeldHere::instance().remove(place_, id);
+    sq_.sqlite3_close_v2(db_);
+}
+
+void SqliteLedger::hold(std::int64_t id) const {
+    const std::lock_guard<std::mutex> lock(holding_);
+    held_.insert(id);
+    HeldHere::instance().add(place_, id);
+}
+
+void SqliteLedger::let_go(std::int64_t id) const {
+    const std::lock_guard<std::mutex> lock(holding_);
+    if (held_.erase(id) != 0) HeldHere::instance().remove(place_, id);
+}
+
+void SqliteLedger::mark_running(std::vector<Dealing>& dealings) const {
+    for (Dealing& d : dealings)
+        d.owner.running = d.state == DealingState::Reserved && runs(d.owner, place_, d.id);
+}
 
 void SqliteLedger::fail(const std::string& doing) const {
     const std::string why = db_ ? sq_.sqlite3_errmsg(db_) : "out of memory";

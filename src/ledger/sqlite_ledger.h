@@ -3,9 +3,17 @@
 // time-out lets the window and several command lines on one machine share
 // it; each reservation and settlement is one immediate transaction, synced
 // to disk before the pager is touched.
+//
+// WAL mode works only among the processes of one machine, so the owner of
+// every reservation in the file is a process of this machine: it runs while
+// a process with its number and start time does (a reservation of another
+// machine's, or of an earlier boot, has none). In this process a reservation
+// is held exactly while the ledger that made it is open.
 
 #include <cstdint>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -69,11 +77,19 @@ private:
     std::optional<std::string> meta(const char* key) const;
     void set_meta(const char* key, const std::string& value);
     void execute(const char* sql) const;
+    void hold(std::int64_t id) const override;
+    void let_go(std::int64_t id) const override;
+    void mark_running(std::vector<Dealing>& dealings) const override;
     [[noreturn]] void fail(const std::string& doing) const;
 
     std::string path_;
+    // The file as it was checked: the key of this process's holds on it.
+    std::string place_;
     const Library& sq_;
     sqlite3* db_ = nullptr;
+    // The reservations this ledger made and has not settled.
+    mutable std::mutex holding_;
+    mutable std::set<std::int64_t> held_;
 };
 
 }  // namespace pagerprog

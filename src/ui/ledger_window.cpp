@@ -191,6 +191,7 @@ void LedgerWindow::settle_selected(DealingState state) {
     const Dealing* pager = selected();
     if (!ledger_ || !pager || pager->state != DealingState::Reserved) return;
     const Dealing settled = *pager;
+    if (said_being_written(settled)) return;
     const std::string question =
         "Settle capcode " + std::to_string(named_capcode(settled)) + " of series " + settled.series +
         (settled.serial.empty() ? "" : " (serial " + settled.serial + ")") + ", reserved on " + settled.station + " " +
@@ -199,9 +200,28 @@ void LedgerWindow::settle_selected(DealingState state) {
     if (messages_.ask_yes_no(question)) settle(settled, state);
 }
 
+// Asked as the technician chooses, not as the table was read: the program
+// writing a pager may have stopped since, or started since.
+bool LedgerWindow::said_being_written(const Dealing& pager) {
+    try {
+        for (const Dealing& now : ledger_->dealings(pager.series))
+            if (now.id == pager.id && now.state == DealingState::Reserved && now.owner.running) {
+                messages_.message(being_written_text(now), MessageSink::Icon::Warning);
+                return true;
+            }
+    } catch (const LedgerError& error) {
+        messages_.message(error.what(), MessageSink::Icon::Warning);
+        return true;
+    }
+    return false;
+}
+
 void LedgerWindow::settle(const Dealing& pager, DealingState state) {
     try {
-        if (!ledger_->settle(pager.id, state))
+        const HandSettled settled = settle_reservation_by_hand(*ledger_, pager.id, state);
+        if (settled.outcome == HandSettling::BeingWritten)
+            messages_.message(being_written_text(settled.pager), MessageSink::Icon::Warning);
+        else if (!settled)
             messages_.message("capcode " + std::to_string(named_capcode(pager)) + " of series " + pager.series +
                                   " has no reservation waiting to be settled",
                               MessageSink::Icon::Warning);
@@ -222,6 +242,7 @@ void LedgerWindow::read_back_and_settle() {
     const Dealing* pager = selected();
     if (!ledger_ || !pager || pager->state != DealingState::Reserved || !read_pager_) return;
     const Dealing reserved = *pager;
+    if (said_being_written(reserved)) return;
     const std::optional<PagerImage> read = read_pager_();
     if (!read) return;
     const bool holds = addresses_of(*read) == reserved.addresses;

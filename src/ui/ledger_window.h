@@ -68,6 +68,8 @@ private:
     void show_totals();
     void update_buttons();
     void settle(const Dealing& pager, DealingState state);
+    // Whether `pager`'s program still runs, said when it does.
+    bool said_being_written(const Dealing& pager);
     std::string chosen_series() const;
     // The series chosen, else that of the selected pager; empty (said why) when neither.
     std::string series_to_print();

@@ -9,6 +9,7 @@
 
 #include <sqlite3.h>
 
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -114,12 +115,18 @@ TEST(Ledger, AReservationNeverSettledIsNeverDealtAgainAndIsNamedFirst) {
         dealer.settle(*dealer.deal("a").deal, true);
         (void)dealer.deal("a");  // 1003
     }
+    {
+        SqliteLedger ledger(path);
+        CapcodeDealer next(ledger, run_of("S", {1000, 0}, {true, false}, true));
+        EXPECT_EQ(next.unsettled_notice(), "capcodes 1001 and 1003 of series S were reserved and never settled: check "
+                                           "those pagers; pagerprog-cli ledger settle");
+        EXPECT_TRUE(next.orphaned().empty());
+        EXPECT_EQ(next.deal("a").deal->capcodes[0], 1004);
+        // 1004's pager is being written while its ledger is open: not one to check.
+        EXPECT_EQ(CapcodeDealer(ledger, run_of("S", {1000, 0}, {true, false}, true)).unsettled_notice(),
+                  next.unsettled_notice());
+    }  // killed before 1004's verify
     SqliteLedger ledger(path);
-    CapcodeDealer next(ledger, run_of("S", {1000, 0}, {true, false}, true));
-    EXPECT_EQ(next.unsettled_notice(), "capcodes 1001 and 1003 of series S were reserved and never settled: check "
-                                       "those pagers; pagerprog-cli ledger settle");
-    EXPECT_TRUE(next.orphaned().empty());
-    EXPECT_EQ(next.deal("a").deal->capcodes[0], 1004);
 
     EXPECT_TRUE(settle_by_hand(ledger, "S", 1003, DealingState::Failed));
     EXPECT_FALSE(settle_by_hand(ledger, "S", 1003, DealingState::Passed)) << "settled once only";
@@ -129,6 +136,117 @@ TEST(Ledger, AReservationNeverSettledIsNeverDealtAgainAndIsNamedFirst) {
                                         "pagerprog-cli ledger settle");
     EXPECT_EQ(after.orphaned(), (std::vector<CapcodePair>{{1003, 0}})) << "a failed capcode goes out first";
     EXPECT_EQ(after.deal("a").deal->capcodes[0], 1003);
+}
+
+// In this process a reservation is being written exactly while the ledger
+// that made it is open: the window's ledger view, with a ledger of its own,
+// neither announces nor settles the pager its batch is writing, and the
+// owner settles it itself.
+TEST(ReservationOwner, ThisProcesssOpenLedgerHoldsItsReservations) {
+    TempFolder folder;
+    const std::string path = folder.path() + "/ledger.sqlite";
+    SqliteLedger view(path);
+    std::optional<SqliteLedger> writing;
+    writing.emplace(path);
+    std::optional<CapcodeDealer> batch;
+    batch.emplace(*writing, run_of("S", {1000, 0}, {true, false}));
+    const CapcodeDeal first = *batch->deal("/dev/ttyUSB0").deal;
+    const CapcodeDeal second = *batch->deal("/dev/ttyUSB1").deal;
+
+    const std::vector<Dealing> seen = view.dealings("S");
+    ASSERT_EQ(seen.size(), 2u);
+    for (const Dealing& d : seen) {
+        EXPECT_TRUE(d.owner.running);
+        EXPECT_EQ(d.owner.process, this_program().process);
+        EXPECT_EQ(d.owner.started, this_program().started);
+        EXPECT_FALSE(d.owner.started.empty());
+    }
+    EXPECT_EQ(CapcodeDealer(view, run_of("S", {1000, 0}, {true, false}, true)).unsettled_notice(), std::nullopt);
+    const HandSettled refused = settle_reservation_by_hand(view, first.id, DealingState::Failed);
+    EXPECT_EQ(refused.outcome, HandSettling::BeingWritten);
+    EXPECT_EQ(being_written_text(refused.pager),
+              "capcode 1000 of series S is not settled by hand: its pager is being written at this moment on bench-1 "
+              "/dev/ttyUSB0 by process " + std::to_string(this_program().process) +
+                  ", which settles it after the pager's verify");
+    EXPECT_EQ(test::sqlite_rows(path, "SELECT state FROM dealings ORDER BY id"),
+              (std::vector<std::string>{"reserved", "reserved"}));
+
+    batch->settle(first, true);
+    EXPECT_EQ(view.dealings("S")[0].state, DealingState::Passed) << "the owner settles its own";
+    EXPECT_FALSE(view.dealings("S")[0].owner.running);
+
+    // The batch stops before 1001's verify and its ledger is closed.
+    batch.reset();
+    writing.reset();
+    EXPECT_FALSE(view.dealings("S")[1].owner.running);
+    EXPECT_EQ(CapcodeDealer(view, run_of("S", {1000, 0}, {true, false}, true)).unsettled_notice(),
+              "capcode 1001 of series S was reserved and never settled: check that pager; pagerprog-cli ledger settle");
+    EXPECT_EQ(settle_reservation_by_hand(view, second.id, DealingState::Passed).outcome, HandSettling::Settled);
+    EXPECT_EQ(test::sqlite_rows(path, "SELECT state FROM dealings ORDER BY id"),
+              (std::vector<std::string>{"passed", "passed"}));
+}
+
+// A ledger of the second schema, as the program before reservations kept
+// their owners wrote it: one pager passed, one left reserved.
+constexpr const char* kVersionTwoLedger = R"(
+CREATE TABLE ledger_meta(key TEXT PRIMARY KEY, value TEXT NOT NULL);
+INSERT INTO ledger_meta VALUES('schema_version', '2');
+INSERT INTO ledger_meta VALUES('log_imported', '2026-01-01T00:00:00Z');
+CREATE TABLE dealings(
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  series TEXT NOT NULL, capcode1 INTEGER, capcode2 INTEGER, state TEXT NOT NULL,
+  station TEXT NOT NULL, port TEXT NOT NULL, table_file TEXT NOT NULL, serial TEXT NOT NULL,
+  reserved_at TEXT NOT NULL, settled_at TEXT NOT NULL DEFAULT '',
+  address1 INTEGER, address2 INTEGER, address3 INTEGER, address4 INTEGER, enabled INTEGER NOT NULL DEFAULT 0,
+  frequency_hz INTEGER, baud INTEGER, holder TEXT NOT NULL DEFAULT '', kind TEXT NOT NULL DEFAULT 'series');
+CREATE UNIQUE INDEX held_capcode1 ON dealings(series, capcode1) WHERE state IN ('reserved', 'passed');
+CREATE UNIQUE INDEX held_capcode2 ON dealings(series, capcode2) WHERE state IN ('reserved', 'passed');
+CREATE UNIQUE INDEX held_serial ON dealings(series, serial) WHERE serial <> '' AND state IN ('reserved', 'passed');
+CREATE TABLE air_claims(frequency_hz INTEGER NOT NULL, baud INTEGER NOT NULL, capcode INTEGER NOT NULL,
+  owner TEXT NOT NULL, PRIMARY KEY(frequency_hz, baud, capcode));
+CREATE TABLE air_holders(dealing_id INTEGER NOT NULL, frequency_hz INTEGER NOT NULL, baud INTEGER NOT NULL,
+  capcode INTEGER NOT NULL, PRIMARY KEY(dealing_id, frequency_hz, baud, capcode));
+INSERT INTO dealings(series, capcode1, state, station, port, table_file, serial, reserved_at, settled_at,
+                     address1, enabled, frequency_hz, baud)
+  VALUES('S', 1000, 'passed', 'bench-0', '/dev/ttyUSB0', 'S', '', '2026-01-02T00:00:00Z', '2026-01-02T00:00:01Z',
+         1000, 1, 152875000, 1200),
+        ('S', 1001, 'reserved', 'bench-0', '/dev/ttyUSB0', 'S', '', '2026-01-02T00:01:00Z', '', 1001, 1, 152875000, 1200);
+INSERT INTO air_claims VALUES(152875000, 1200, 1000, 'pager:1'), (152875000, 1200, 1001, 'pager:2');
+INSERT INTO air_holders VALUES(1, 152875000, 1200, 1000), (2, 152875000, 1200, 1001);
+)";
+
+// Brought up to date in place: its reservation has no owner, so it is one
+// never settled, as it was; new reservations keep theirs.
+TEST(ReservationOwner, ALedgerOfTheSecondSchemaIsMigratedInPlace) {
+    TempFolder folder;
+    const std::string path = folder.path() + "/ledger.sqlite";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, kVersionTwoLedger, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+
+    for (int opening = 0; opening < 2; ++opening) {
+        SCOPED_TRACE(opening);
+        SqliteLedger ledger(path);
+        EXPECT_EQ(test::sqlite_rows(path, "SELECT value FROM ledger_meta WHERE key = 'schema_version'"),
+                  (std::vector<std::string>{"3"}));
+        const std::vector<Dealing> kept = ledger.dealings("S");
+        ASSERT_EQ(kept.size(), 2u) << "nothing forgotten, nothing doubled";
+        EXPECT_EQ(kept[1].state, DealingState::Reserved);
+        EXPECT_EQ(kept[1].owner.process, 0);
+        EXPECT_FALSE(kept[1].owner.running);
+        EXPECT_EQ(kept[1].channel, (Channel{152875000, 1200}));
+        EXPECT_EQ(CapcodeDealer(ledger, run_of("S", {1000, 0}, {true, false}, true)).unsettled_notice(),
+                  "capcode 1001 of series S was reserved and never settled: check that pager; pagerprog-cli ledger settle");
+    }
+    SqliteLedger ledger(path);
+    CapcodeDealer next(ledger, run_of("S", {1000, 0}, {true, false}, true));
+    EXPECT_EQ(next.deal("a").deal->capcodes[0], 1002);
+    EXPECT_EQ(test::sqlite_rows(path, "SELECT coalesce(owner_process, 'NULL') || ' ' || coalesce(owner_started, 'NULL') "
+                                      "FROM dealings ORDER BY id"),
+              (std::vector<std::string>{"NULL NULL", "NULL NULL",
+                                        std::to_string(this_program().process) + " " + this_program().started}));
+    EXPECT_EQ(settle_by_hand(ledger, "S", 1001, DealingState::Failed).outcome, HandSettling::Settled);
 }
 
 TEST(Ledger, DealingAgainWithoutContinueIsRefusedUnlessForced) {

@@ -9,6 +9,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <csignal>
 #include <unistd.h>
 
 #include <QString>
@@ -21,6 +22,7 @@
 #include <set>
 #include <thread>
 
+#include "files/host.h"
 #include "ledger/capcode_dealer.h"
 #include "ledger/ledger_store.h"
 #include "ledger/qt_records_ledger.h"
@@ -243,3 +245,124 @@ TEST(SqliteLibrary, AMissingLibraryOrCallNamesThePackageToInstall) {
 
 }  // namespace
 }  // namespace pagerprog
+
+// ---- a reservation's owner: another process on this machine ----
+
+namespace pagerprog::test {
+namespace {
+
+// Writes to an SQLite file as another program would.
+void sqlite_write(const std::string& path, const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+// A program of its own that reserves capcode 1000 of series S on port "a"
+// and then waits, its pager being written, until it is killed.
+class WritingProgram {
+public:
+    explicit WritingProgram(const std::string& path) {
+        int ready[2];
+        if (::pipe(ready) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(ready[0]);
+            try {
+                SqliteLedger ledger(path);
+                CapcodeDealer dealer(ledger, run_of("S", {1000, 0}, {true, false}));
+                if (!dealer.deal("a").deal) ::_exit(3);
+                (void)!::write(ready[1], "r", 1);
+                for (;;) ::pause();
+            } catch (const LedgerError&) {
+                ::_exit(2);
+            }
+        }
+        ::close(ready[1]);
+        char said = 0;
+        reserved_ = ::read(ready[0], &said, 1) == 1;
+        ::close(ready[0]);
+    }
+    ~WritingProgram() { kill(); }
+    pid_t pid() const { return pid_; }
+    bool reserved() const { return reserved_; }
+    void kill() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    bool reserved_ = false;
+};
+
+constexpr const char* kNeverSettled =
+    "capcode 1000 of series S was reserved and never settled: check that pager; pagerprog-cli ledger settle";
+
+std::optional<std::string> notice_of(SqliteLedger& ledger) {
+    return CapcodeDealer(ledger, run_of("S", {1000, 0}, {true, false}, true)).unsettled_notice();
+}
+
+}  // namespace
+
+// While the program that reserved a capcode runs, its pager is being written:
+// no other program announces the reservation or settles it by hand. Once
+// that program is gone (killed), or when the process with its number is not
+// the one that reserved (the number given again to a later process), the
+// reservation is one never settled.
+TEST(ReservationOwner, AnotherProcessWritingItsPagerHoldsItUntilItIsGone) {
+    TempFolder folder;
+    const std::string path = folder.path() + "/ledger.sqlite";
+    WritingProgram writing(path);
+    ASSERT_TRUE(writing.reserved());
+    const std::string started = process_started(writing.pid());
+    ASSERT_FALSE(started.empty());
+    EXPECT_NE(started, process_started(::getpid()));
+    EXPECT_EQ(sqlite_rows(path, "SELECT owner_process || ' ' || owner_started || ' ' || state FROM dealings"),
+              (std::vector<std::string>{std::to_string(writing.pid()) + " " + started + " reserved"}));
+
+    SqliteLedger ledger(path);
+    const struct {
+        const char* owner;  // the row's owner, as an SQL assignment
+        bool running;
+    } owners[] = {
+        {"owner_started = owner_started", true},
+        // The same number, another start: a later process, not the writer.
+        {"owner_started = owner_started || '0'", false},
+        // Another boot of the machine, the same ticks since boot.
+        {"owner_started = 'another-boot/' || substr(owner_started, instr(owner_started, '/') + 1)", false},
+        // A reservation kept before owners were.
+        {"owner_process = NULL, owner_started = NULL", false},
+    };
+    for (const auto& o : owners) {
+        SCOPED_TRACE(o.owner);
+        sqlite_write(path, std::string("UPDATE dealings SET ") + o.owner);
+        const std::vector<Dealing> dealt = ledger.dealings("S");
+        ASSERT_EQ(dealt.size(), 1u);
+        EXPECT_EQ(dealt[0].owner.running, o.running);
+        EXPECT_EQ(notice_of(ledger), o.running ? std::nullopt : std::optional<std::string>(kNeverSettled));
+        sqlite_write(path, "UPDATE dealings SET owner_process = " + std::to_string(writing.pid()) +
+                               ", owner_started = '" + started + "'");
+    }
+
+    const HandSettled refused = settle_by_hand(ledger, "S", 1000, DealingState::Failed);
+    EXPECT_EQ(refused.outcome, HandSettling::BeingWritten);
+    EXPECT_EQ(being_written_text(refused.pager),
+              "capcode 1000 of series S is not settled by hand: its pager is being written at this moment on bench-1 a "
+              "by process " + std::to_string(writing.pid()) + ", which settles it after the pager's verify");
+    EXPECT_EQ(sqlite_rows(path, "SELECT state FROM dealings"), (std::vector<std::string>{"reserved"}));
+    EXPECT_EQ(CapcodeDealer(ledger, run_of("S", {1000, 0}, {true, false}, true)).deal("b").deal->capcodes[0], 1001)
+        << "a capcode being written is never dealt again";
+
+    writing.kill();
+    EXPECT_TRUE(process_started(static_cast<int>(refused.pager.owner.process)).empty());
+    EXPECT_FALSE(ledger.dealings("S")[0].owner.running);
+    EXPECT_EQ(notice_of(ledger), kNeverSettled);
+    EXPECT_EQ(settle_by_hand(ledger, "S", 1000, DealingState::Failed).outcome, HandSettling::Settled);
+    EXPECT_EQ(sqlite_rows(path, "SELECT state FROM dealings ORDER BY id"), (std::vector<std::string>{"failed", "reserved"}));
+}
+
+}  // namespace pagerprog::test

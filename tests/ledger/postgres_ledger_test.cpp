@@ -6,12 +6,14 @@
 
 #include <chrono>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "ledger/capcode_dealer.h"
+#include "ledger/ledger_store.h"
 #include "ledger/postgres_ledger.h"
 #include "ledger_cases.h"
 #include "postgres_cluster.h"
@@ -83,6 +85,49 @@ TEST_F(Postgres, TwoStationsAtOnceNeverHoldOneCapcodeTwice) {
 
 // The database itself refuses a second pager with a serial the series
 // holds, and the refusal names the pager that holds it.
+// A reservation is held by its station's connection: another station sees
+// its pager being written, neither announces nor settles it, until the
+// connection that holds it is gone (the station stopped, however it stopped).
+TEST_F(Postgres, AReservationIsHeldByItsStationsConnectionUntilThatIsGone) {
+    const std::string url = cluster_->new_database("owners");
+    std::optional<PostgresLedger> writing;
+    writing.emplace(url);
+    std::optional<CapcodeDealer> gang;
+    gang.emplace(*writing, run_of("S", {6000, 0}, {true, false}));
+    const CapcodeDeal first = *gang->deal("/dev/ttyUSB0").deal;
+    const CapcodeDeal second = *gang->deal("/dev/ttyUSB1").deal;
+
+    PostgresLedger other(url);
+    for (const Dealing& d : other.dealings("S")) {
+        EXPECT_TRUE(d.owner.running) << d.id;
+        EXPECT_EQ(d.owner.process, this_program().process);
+    }
+    EXPECT_EQ(CapcodeDealer(other, run_of("S", {6000, 0}, {true, false}, true)).unsettled_notice(), std::nullopt);
+    const HandSettled refused = settle_by_hand(other, "S", 6001, DealingState::Failed);
+    EXPECT_EQ(refused.outcome, HandSettling::BeingWritten);
+    EXPECT_EQ(being_written_text(refused.pager),
+              "capcode 6001 of series S is not settled by hand: its pager is being written at this moment on bench-1 "
+              "/dev/ttyUSB1 by process " + std::to_string(this_program().process) +
+                  ", which settles it after the pager's verify");
+    EXPECT_EQ(other.dealings("S")[1].state, DealingState::Reserved);
+
+    // Settled by its owner, a reservation's lock goes with it.
+    gang->settle(first, true);
+    EXPECT_FALSE(other.dealings("S")[0].owner.running);
+    EXPECT_TRUE(other.dealings("S")[1].owner.running);
+    EXPECT_EQ(writing->dealings("S")[1].owner.running, true) << "its own connection sees it held too";
+
+    gang.reset();
+    writing.reset();  // the station's connection closes with 6001 unsettled
+    EXPECT_EQ(other.dealings("S")[1].state, DealingState::Reserved);
+    EXPECT_FALSE(other.dealings("S")[1].owner.running);
+    EXPECT_EQ(CapcodeDealer(other, run_of("S", {6000, 0}, {true, false}, true)).unsettled_notice(),
+              "capcode 6001 of series S was reserved and never settled: check that pager; pagerprog-cli ledger settle");
+    EXPECT_EQ(settle_by_hand(other, "S", 6001, DealingState::Failed).outcome, HandSettling::Settled);
+    EXPECT_EQ(other.dealings("S")[1].state, DealingState::Failed);
+    EXPECT_EQ(second.id, other.dealings("S")[1].id);
+}
+
 TEST_F(Postgres, ASerialTheSeriesHoldsIsRefusedNamingItsHolder) {
     const std::string url = cluster_->new_database("serials");
     PostgresLedger ledger(url);
@@ -200,7 +245,7 @@ TEST_F(Postgres, ARestartedServerIsReconnectedToAndQueuedSettlementsAreWritten) 
 // A ledger of a later program, or with a version that is no number, is
 // refused before anything is made in its database.
 TEST_F(Postgres, ALaterOrUnreadableVersionIsRefusedBeforeAnythingIsMade) {
-    for (const char* version : {"3", "v3"}) {
+    for (const char* version : {"4", "v3"}) {
         SCOPED_TRACE(version);
         const std::string name = std::string("version_") + (version[0] == 'v' ? "text" : "later");
         const std::string url = cluster_->new_database(name);
@@ -211,7 +256,7 @@ TEST_F(Postgres, ALaterOrUnreadableVersionIsRefusedBeforeAnythingIsMade) {
             ADD_FAILURE() << "opened";
         } catch (const LedgerError& e) {
             EXPECT_NE(std::string(e.what()).find(version[0] == 'v' ? "its version \"v3\" is not a number"
-                                                                   : "written by a later version of the program (ledger version 3)"),
+                                                                   : "written by a later version of the program (ledger version 4)"),
                       std::string::npos) << e.what();
         }
         // What the database holds: still the one table, nothing added.

@@ -80,7 +80,7 @@ TEST(LedgerRefuses, ALaterOrUnreadableVersionBeforeWritingAnything) {
         const char* version;
         const char* said;
     } cases[] = {
-        {"3", "written by a later version of the program (ledger version 3): it is left as it is"},
+        {"4", "written by a later version of the program (ledger version 4): it is left as it is"},
         {"v2", "its version \"v2\" is not a number: it was not written by this program"},
         {"", "its version \"\" is not a number: it was not written by this program"},
         {"1.5", "its version \"1.5\" is not a number: it was not written by this program"},
