@@ -11,6 +11,7 @@
 #include <QJsonObject>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -21,11 +22,11 @@
 #include "image/capcode.h"
 #include "image/default_image.h"
 #include "ledger/capcode_dealer.h"
+#include "ledger/ledger_store.h"
 #include "ledger/sqlite_ledger.h"
 #include "link/usb/board_frame.h"
 #include "records/log_reader.h"
 #include "files/safe_save.h"
-#include "ledger/sqlite_ledger.h"
 #include "trace_lines.h"
 
 namespace pagerprog::test {
@@ -423,6 +424,38 @@ TEST(CliLedger, AnUnreadableLogStopsTheLedgerUntilStartWithoutLog) {
     InProcess shown;
     EXPECT_EQ(shown.run({"ledger", "--records", files.path("records")}), 0) << shown.err.str();
     EXPECT_EQ(shown.out.str(), "");
+}
+
+// A reservation whose program is still writing its pager is that program's
+// to settle: `ledger settle` refuses it, naming where it is being written,
+// and takes it once that program has gone.
+TEST(CliLedger, AReservationBeingWrittenIsNotSettledByHand) {
+    Files files;
+    const std::string records = files.std_path("records");
+    ASSERT_FALSE(make_folders(records));
+    Dealing d;
+    d.series = "bench.tbl";
+    d.capcodes = {1003, std::nullopt};
+    d.station = station_name();
+    d.port = "/dev/ttyUSB0";
+    d.table_file = "bench.tbl";
+    const QStringList settle = {"ledger", "settle", "--series", "bench.tbl", "--capcode", "1003",
+                                "--as", "failed", "--records", files.path("records")};
+    auto writer = std::make_unique<SqliteLedger>(records + "/ledger.sqlite");
+    ASSERT_TRUE(writer->reserve(d, false).reserved);
+
+    InProcess refused;
+    EXPECT_EQ(refused.run(settle), 1);
+    EXPECT_EQ(refused.err.str(), "pagerprog-cli: capcode 1003 of series bench.tbl is not settled by hand: its pager is being written "
+                                 "at this moment on " + station_name() + " /dev/ttyUSB0 by process " +
+                                 std::to_string(::getpid()) + ", which settles it after the pager's verify\n");
+    EXPECT_EQ(SqliteLedger(records + "/ledger.sqlite").dealings("bench.tbl").at(0).state, DealingState::Reserved);
+
+    writer.reset();  // the writing program has gone
+    InProcess settled;
+    EXPECT_EQ(settled.run(settle), 0) << settled.err.str();
+    EXPECT_EQ(settled.out.str(), "capcode 1003 of series bench.tbl settled as failed\n");
+    EXPECT_EQ(SqliteLedger(records + "/ledger.sqlite").dealings("bench.tbl").at(0).state, DealingState::Failed);
 }
 
 }  // namespace

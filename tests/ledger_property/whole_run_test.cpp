@@ -261,8 +261,18 @@ public:
     // surely passed a pager the technician kept.
     std::size_t surely_counted() const {
         return static_cast<std::size_t>(std::count_if(surely_passed_.begin(), surely_passed_.end(), [&](const auto& pagers) {
-            return std::any_of(pagers.begin(), pagers.end(), [&](const BoardPager& p) { return !rejected_.count(p); });
+            return std::any_of(pagers.begin(), pagers.end(), [&](const BoardPager& p) { return !in_reject_bin(p); });
         }));
+    }
+    // A pager attached again is known by its new place from then on: it is
+    // in the reject bin when any of its places is.
+    bool in_reject_bin(BoardPager pager) const {
+        for (;;) {
+            if (rejected_.count(pager)) return true;
+            const auto moved = moved_to_.find(pager);
+            if (moved == moved_to_.end()) return false;
+            pager = moved->second;
+        }
     }
     std::string trace() const { return trace_.str(); }
 
@@ -535,6 +545,7 @@ private:
                                                  << image_hex_of(log, taken->log_line) << '\n';
                 trace_ << "  attached again: " << taken->place.first << " pager " << taken->place.second << " on "
                        << b.link << "\n";
+                moved_to_[taken->place] = {b.link, static_cast<int>(attaches_on(log, b)) + 1};
                 pile.erase(taken);
             }
             expected.emplace_back(&b, attaches_on(log, b) + 1);
@@ -741,6 +752,7 @@ private:
     std::vector<std::vector<std::size_t>> station_boards_;
     int runs_started_ = 0;
     std::set<BoardPager> rejected_;
+    std::map<BoardPager, BoardPager> moved_to_;
     std::vector<TableFile> tables_;
     std::map<BoardPager, PagerSeries> series_of_;
     std::vector<std::set<BoardPager>> surely_passed_;

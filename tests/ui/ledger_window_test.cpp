@@ -12,6 +12,8 @@
 #include <QTableView>
 #include <QTimer>
 
+#include <unistd.h>
+
 #include "form1_fixture.h"
 #include "ledger/handover_csv.h"
 #include "ledger/qt_records_ledger.h"
@@ -269,6 +271,44 @@ TEST_F(LedgerWindowTest, APagerLeftReservedIsSettledFromTheWindow) {
         EXPECT_EQ(table()->model()->index(row, static_cast<int>(LedgerColumn::State)).data().toString().toStdString(),
                   state_word(said));
     }
+}
+
+// A pager another program is writing at this moment is that program's to
+// settle: the window says where it is being written and asks nothing, until
+// that program has gone.
+TEST_F(LedgerWindowTest, APagerBeingWrittenIsNotSettledFromTheWindow) {
+    Dealing d;
+    d.series = "ward-e";
+    d.serial = "PG5";
+    d.capcodes = {500, std::nullopt};
+    d.addresses = {PagerAddress{500, true}, {}, {}, {}};
+    d.station = "bench-2";
+    d.port = "/dev/ttyUSB1";
+    d.table_file = "ward.tbl";
+    std::unique_ptr<CapcodeLedger> writer = ledger();
+    ASSERT_TRUE(writer->reserve(d, false).reserved);
+    ASSERT_NE(open_window(), nullptr);
+    click_row_of("PG5");
+    QPushButton* settle = part<QPushButton>("cmdSettleFailed");
+
+    sink.shown.clear();
+    sink.questions.clear();
+    sink.answers = {true};
+    QTest::mouseClick(settle, Qt::LeftButton);
+    EXPECT_TRUE(sink.questions.empty());
+    EXPECT_EQ(sink.texts(), std::vector<std::string>{
+                                "capcode 500 of series ward-e is not settled by hand: its pager is being written at "
+                                "this moment on bench-2 /dev/ttyUSB1 by process " + std::to_string(::getpid()) +
+                                ", which settles it after the pager's verify"});
+    EXPECT_EQ(state_in_ledger("PG5"), DealingState::Reserved);
+
+    writer.reset();  // the writing program has gone
+    sink.shown.clear();
+    sink.answers = {true};
+    QTest::mouseClick(settle, Qt::LeftButton);
+    EXPECT_EQ(sink.questions.size(), 1u);
+    EXPECT_TRUE(sink.shown.empty()) << sink.texts().front();
+    EXPECT_EQ(state_in_ledger("PG5"), DealingState::Failed);
 }
 
 TEST_F(LedgerWindowTest, SaveAsCsvWritesTheListTheCommandPrints) {
