@@ -1,12 +1,10 @@
 #include "ledger/ledger_store.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <thread>
 
-#include "files/descriptor.h"
-#include "files/file_kind.h"
+#include "files/folder_lock.h"
 #include "ledger/capcode_dealer.h"
 
 #include "ledger/database_ledger.h"
@@ -43,27 +41,29 @@ namespace {
 // How often a program waiting for another's import looks again.
 constexpr auto kImportPoll = std::chrono::milliseconds(200);
 
-// The records folder, held open while its log is taken in: its lock says
-// which program is taking it in, and goes with that program however it ends.
+// The records folder's lock, held while its log is taken in: it says which
+// program is taking it in, and goes with that program however it ends.
 class ImportLock {
 public:
-    explicit ImportLock(const std::string& folder)
-        : name_(folder), folder_(system_calls().open(folder.c_str(), kOpenRead | kOpenFolder, 0)) {
-        if (!folder_.valid())
-            throw LedgerError("capcode ledger in " + folder + ": the folder cannot be opened: " + system_reason(errno));
+    explicit ImportLock(const std::string& folder) : name_(folder), lock_(folder) {
+        if (!lock_.opening_error().empty())
+            throw LedgerError("capcode ledger in " + folder + ": " + lock_.opening_error());
     }
     // Whether the lock is now this program's; false while another program
     // holds it. A lock the system refuses for another reason stops the
     // opening: waiting for it would never end.
     bool try_take() {
-        if (system_calls().try_lock(folder_.get()) == 0) return true;
-        if (errno == EWOULDBLOCK || errno == EAGAIN) return false;
-        throw LedgerError("capcode ledger in " + name_ + ": the folder cannot be locked: " + system_reason(errno));
+        switch (lock_.try_take()) {
+            case FolderLocking::Taken: return true;
+            case FolderLocking::HeldElsewhere: return false;
+            case FolderLocking::Refused: break;
+        }
+        throw LedgerError("capcode ledger in " + name_ + ": " + lock_.refusal());
     }
 
 private:
     std::string name_;
-    Descriptor folder_;
+    FolderLock lock_;
 };
 
 std::string unreadable_log_text(const std::string& ledger, const std::string& why) {

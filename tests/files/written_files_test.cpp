@@ -13,7 +13,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +29,7 @@
 #include "scratch_folder.h"
 #include "files/appended_file.h"
 #include "files/file_identity.h"
+#include "files/folder_lock.h"
 #include "files/output_file.h"
 #include "files/safe_save.h"
 #include "permissions_enforced.h"
@@ -328,6 +331,42 @@ TEST(AppendedFile, RefusesAFifoAndADeviceWithoutWaiting) {
     EXPECT_EQ(fifo.get(), std::optional<std::string>("is a FIFO, not a regular file: nothing is appended to it"));
     EXPECT_EQ(append_to_file("/dev/zero", "x\r\n", kRules),
               std::optional<std::string>("is a character device, not a regular file: nothing is appended to it"));
+}
+
+// ------------------------------------------------------------------ a folder's lock
+
+// A folder's lock is flock on the folder's own descriptor, as a program
+// holding it that way (an earlier version of this one) takes it: each
+// keeps it from the other, nothing is written in the folder, and a holder
+// killed lets go.
+TEST(FolderLock, IsTheFoldersOwnFlockAndGoesWithAKilledHolder) {
+    Scratch scratch;
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        ::close(ready[0]);
+        const int folder = ::open(scratch.folder().c_str(), O_RDONLY | O_DIRECTORY);
+        if (folder < 0 || ::flock(folder, LOCK_EX) != 0) ::_exit(2);
+        (void)!::write(ready[1], "t", 1);
+        for (;;) ::pause();
+    }
+    ::close(ready[1]);
+    char said = 0;
+    const bool held = ::read(ready[0], &said, 1) == 1;
+    ::close(ready[0]);
+    FolderLock waiting(scratch.folder());
+    const FolderLocking while_held = waiting.try_take();
+    ::kill(holder, SIGKILL);
+    ASSERT_EQ(::waitpid(holder, nullptr, 0), holder);
+    ASSERT_TRUE(held) << "the holder took the lock";
+    EXPECT_EQ(while_held, FolderLocking::HeldElsewhere);
+    EXPECT_EQ(waiting.try_take(), FolderLocking::Taken);
+    const int other = ::open(scratch.folder().c_str(), O_RDONLY | O_DIRECTORY);
+    EXPECT_EQ(::flock(other, LOCK_EX | LOCK_NB), -1);
+    EXPECT_EQ(errno, EWOULDBLOCK);
+    ::close(other);
+    EXPECT_TRUE(scratch.entries().empty());
 }
 
 // ------------------------------------------------------------------ the table of system calls

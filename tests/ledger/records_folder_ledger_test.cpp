@@ -1,16 +1,26 @@
 // The ledger of a records folder, opened as the program opens it: its
-// production log taken in once, under the folder's lock, batch by batch;
-// and the files it refuses to take for a ledger.
+// production log taken in once, under the folder's lock, batch by batch,
+// while another program opening it waits; and the files it refuses to take
+// for a ledger.
 
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <set>
+#include <string>
+#include <thread>
 #include <utility>
+#include <vector>
 
+#include "fault_layer.h"
+#include "files/file_kind.h"
+#include "files/folder_lock.h"
 #include "ledger/capcode_dealer.h"
 #include "ledger/ledger_store.h"
 #include "ledger/sqlite_ledger.h"
@@ -144,6 +154,60 @@ TEST(LedgerImport, GoesOnWhereItStoppedAndTakesEveryLineOnce) {
     EXPECT_EQ(all.back().state, DealingState::Superseded);
     EXPECT_EQ(all[first_batch].capcodes[0], 1000 + static_cast<std::int32_t>(first_batch))
         << "the cut import's lines are not taken twice";
+}
+
+// Another program taking the log in holds the records folder's lock: a
+// program opening the ledger meanwhile takes nothing in, says once why it
+// waits, and takes the log in when the lock is free.
+TEST(LedgerImport, WaitsForTheProgramTakingTheLogInAndSaysSoOnce) {
+    TempFolder folder;
+    std::ofstream(folder.path() + "/log.csv") << kLogHeader << log_line(1000) << log_line(1001);
+    auto importing = std::make_unique<FolderLock>(folder.path());
+    ASSERT_EQ(importing->try_take(), FolderLocking::Taken);
+    std::mutex guard;
+    std::vector<std::string> told;
+    LedgerOpening opening;
+    opening.tell = [&](const std::string& text) {
+        const std::lock_guard<std::mutex> lock(guard);
+        told.push_back(text);
+    };
+    std::vector<Dealing> dealt;
+    std::thread waiting([&] { dealt = open_ledger(folder.path(), folder.path(), opening)->dealings(""); });
+    for (;;) {
+        const std::lock_guard<std::mutex> lock(guard);
+        if (!told.empty()) break;
+        std::this_thread::yield();
+    }
+    EXPECT_TRUE(sqlite_rows(folder.path() + "/ledger.sqlite", "SELECT id FROM dealings").empty());
+    importing.reset();  // the importing program ends
+    waiting.join();
+    EXPECT_EQ(told, (std::vector<std::string>{"waiting: another program is taking the production log " +
+                                              folder.path() + "/log.csv into the capcode ledger"}));
+    ASSERT_EQ(dealt.size(), 2u);
+    EXPECT_EQ(dealt[0].capcodes[0], 1000);
+    EXPECT_EQ(dealt[1].capcodes[0], 1001);
+    EXPECT_EQ(sqlite_rows(folder.path() + "/ledger.sqlite", "SELECT count(*) FROM dealings"),
+              (std::vector<std::string>{"2"}));
+}
+
+// A lock the system will not give is no program to wait for: the opening
+// stops with the system's reason, and nothing of the log is taken in.
+TEST(LedgerImport, AFolderLockTheSystemRefusesStopsTheOpening) {
+    TempFolder folder;
+    std::ofstream(folder.path() + "/log.csv") << kLogHeader << log_line(1000);
+    std::string refusal;
+    {
+        test::FaultLayer layer("try_lock", ENOLCK);
+        refusal = opening_error(folder.path());
+        EXPECT_TRUE(layer.fired());
+    }
+    FolderLock lock(folder.path());
+    ASSERT_EQ(lock.opening_error(), "");
+    test::FaultLayer layer("try_lock", ENOLCK);
+    ASSERT_EQ(lock.try_take(), FolderLocking::Refused);
+    EXPECT_EQ(refusal, "capcode ledger in " + folder.path() + ": " + lock.refusal());
+    EXPECT_NE(refusal.find(" cannot be locked: " + system_reason(ENOLCK)), std::string::npos) << refusal;
+    EXPECT_TRUE(sqlite_rows(folder.path() + "/ledger.sqlite", "SELECT id FROM dealings").empty());
 }
 
 }  // namespace
