@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "boards/board_kinds.h"
 #include "ledger/qt_records_ledger.h"
 #include "ui/form1.h"
 #include "ui/label_preview.h"
@@ -43,7 +44,7 @@ WindowRecords::~WindowRecords() { delete menu_; }
 void WindowRecords::attach(BoardLinkSequences& link, ProgrammingFlow& flow, std::function<std::string()> port,
                            ScannedSerial serial) {
     Form1Model& model = form1_.model();
-    const char* link_name = model.link_kind() == LinkKind::Usb ? "USB" : "LPT";
+    const std::string link_name(board_kind(model.link_kind()).name);
     series_.reset();
     std::function<std::string()> series_port = port;
     operations_ = std::make_unique<OperationRecords>(
