@@ -108,6 +108,8 @@ struct KindCase {
     std::function<void(Bench& bench)> unplug;
 };
 
+void PrintTo(const KindCase& c, std::ostream* out) { *out << c.test_name; }
+
 class Kinds : public ::testing::TestWithParam<KindCase> {
 protected:
     std::unique_ptr<Board> make() {

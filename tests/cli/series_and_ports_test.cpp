@@ -23,6 +23,7 @@
 #include "link/qt_event_pump.h"
 #include "link/steady_clock.h"
 #include "link/usb/port_list.h"
+#include "link/usb/port_trouble.h"
 #include "link/usb/qt_serial_port.h"
 
 extern char** environ;
