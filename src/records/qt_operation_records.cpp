@@ -1,4 +1,4 @@
-#include "records/operation_records.h"
+#include "records/qt_operation_records.h"
 
 #include "operations/sequence_texts.h"
 
