@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QDesktopServices>
-#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QUrl>
@@ -19,10 +18,6 @@
 namespace pagerprog {
 
 namespace {
-
-std::string table_file_name(const Form1Model& model) {
-    return QFileInfo(QString::fromStdString(model.table_path())).fileName().toStdString();
-}
 
 constexpr std::array<const char*, 2> kAutoIncreaseBoxes = {"optAuto1", "optAuto2"};
 

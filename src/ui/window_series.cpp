@@ -41,7 +41,7 @@ WindowSeries::~WindowSeries() = default;
 
 SeriesRun WindowSeries::run_in_window() const {
     SeriesRun run;
-    run.table_file = table_file_name();
+    run.table_file = table_file_name(model_);
     run.series = run.table_file;
     run.station = station_name();
     run.first = {capcode_value(model_.working_image(), 0), capcode_value(model_.working_image(), 1)};
@@ -52,8 +52,8 @@ SeriesRun WindowSeries::run_in_window() const {
     return run;
 }
 
-std::string WindowSeries::table_file_name() const {
-    return QFileInfo(QString::fromStdString(model_.table_path())).fileName().toStdString();
+std::string table_file_name(const Form1Model& model) {
+    return QFileInfo(QString::fromStdString(model.table_path())).fileName().toStdString();
 }
 
 void WindowSeries::forget_series() {
@@ -128,7 +128,7 @@ bool WindowSeries::series_pager_may_start() {
 }
 
 bool WindowSeries::single_pager_may_start() {
-    const Dealing pager = single_write_pager(table_file_name(), model_.working_image(), synth_of(model_), port_());
+    const Dealing pager = single_write_pager(table_file_name(model_), model_.working_image(), synth_of(model_), port_());
     try {
         single_ledger_ = open_records_ledger(records_option_);
         Reservation reservation = single_ledger_->reserve(pager, false);
