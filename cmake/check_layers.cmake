@@ -26,6 +26,7 @@ set(PAGERPROG_LAYERS
     "link/usb|link/lpt"
     "operations"
     "records"
+    "boards"
     "ledger"
     "labels"
     "gang"

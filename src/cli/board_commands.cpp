@@ -5,29 +5,19 @@
 #include "files/write_place.h"
 #include "ledger/pager_channel.h"
 #include "model/window_synth.h"
-#include "link/lpt/hires_counter.h"
-#include "link/qt_event_pump.h"
-#include "link/steady_clock.h"
-#include "link/usb/qt_serial_port.h"
-#include "link/usb/qt_serial_port_list.h"
-#include "link/usb/traced_serial_port.h"
+#include "boards/board_kinds.h"
+#include "boards/qt_machine_parts.h"
 #include "records/wire_trace_file.h"
 #include "files/qt_native_file_name.h"
-#include "link/link_kind.h"
+#include "boards/board_kinds.h"
 
 namespace pagerprog::cli {
 
 namespace {
 
-// The machine's own clock and event loop.
-struct SystemTime {
-    SteadyClock clock;
-    QtEventPump pump;
-};
-
 // The wire trace the command line was asked for; none without a file name.
 // Why it cannot be written is a warning among the window's messages.
-std::unique_ptr<WireTraceFile> trace_file(const std::string& path, MessageSink& messages) {
+std::unique_ptr<WireTrace> trace_file(const std::string& path, MessageSink& messages) {
     if (path.empty()) return nullptr;
     return std::make_unique<WireTraceFile>(
         path, [&messages](const std::string& why) { messages.message(why, MessageSink::Icon::Warning); });
@@ -44,56 +34,11 @@ private:
     std::string name_;
 };
 
+// The named port alone; none: the system's ports.
 std::unique_ptr<SerialPortList> ports_to_try(const std::optional<std::string>& port) {
     if (port) return std::make_unique<NamedPort>(*port);
-    return std::make_unique<SystemPortList>(std::vector<std::string>{});
+    return nullptr;
 }
-
-class SystemUsbBoard final : public Board {
-public:
-    SystemUsbBoard(std::optional<std::string> port, const std::string& trace, PagerImage& working_image,
-                   MessageSink& messages, ProgressView& progress)
-        : trace_(trace_file(trace, messages)),
-          traced_(trace_ ? std::make_unique<TracedSerialPort>(serial_, *trace_) : nullptr),
-          ports_(ports_to_try(port)),
-          board_(UsbParts{traced_ ? static_cast<SerialPort&>(*traced_) : serial_, *ports_, time_.clock, time_.pump},
-                 working_image, messages, progress) {}
-
-    BoardLinkSequences& sequences() override { return board_.sequences(); }
-    bool find_at_start() override { return board_.find_at_start(); }
-    bool find_again() override { return board_.find_again(); }
-    std::string port() const override { return board_.port(); }
-
-private:
-    SystemTime time_;
-    QtSerialPort serial_;
-    std::unique_ptr<WireTraceFile> trace_;
-    std::unique_ptr<TracedSerialPort> traced_;
-    std::unique_ptr<SerialPortList> ports_;
-    UsbBoard board_;
-};
-
-class SystemLptBoard final : public Board {
-public:
-    SystemLptBoard(const std::string& trace, PagerImage& working_image, MessageSink& messages, ProgressView& progress)
-        : trace_(trace_file(trace, messages)),
-          port_(make_system_io_port(messages)),
-          board_(LptParts{*port_, counter_, time_.clock, time_.pump}, working_image, messages, progress) {
-        board_.set_trace(trace_.get());
-    }
-
-    BoardLinkSequences& sequences() override { return board_.sequences(); }
-    bool find_at_start() override { return board_.find_at_start(); }
-    bool find_again() override { return board_.find_again(); }
-    std::string port() const override { return board_.port(); }
-
-private:
-    std::unique_ptr<WireTraceFile> trace_;
-    SystemTime time_;
-    SteadyCounter counter_;
-    std::unique_ptr<IoPort> port_;
-    LptBoard board_;
-};
 
 // Why the image read could not be saved, in the words shown; nothing when it was.
 std::optional<std::string> save_read_image(const std::string& path, const PagerImage& image, const Form1Model& window) {
@@ -120,9 +65,12 @@ Dealing single_pager(const BoardCommand& command, const PagerImage& image, const
 BoardMaker system_board(std::optional<std::string> port, std::string trace) {
     return [port, trace](PagerImage& working_image, MessageSink& messages,
                          ProgressView& progress) -> std::unique_ptr<Board> {
-        if (kBuildLinkKind == LinkKind::Lpt)
-            return std::make_unique<SystemLptBoard>(trace, working_image, messages, progress);
-        return std::make_unique<SystemUsbBoard>(port, trace, working_image, messages, progress);
+        MachineParts::Given given;
+        given.own_port_list = ports_to_try(port);
+        given.trace = trace_file(trace, messages);
+        return board_kind(kBuildLinkKind)
+            .make_board(std::make_unique<MachineParts>(messages, std::move(given)),
+                        BoardViews{working_image, messages, progress});
     };
 }
 

@@ -3,6 +3,7 @@
 #include "cli/graceful_stop.h"
 #include "image/capcode.h"
 #include "image/number_text.h"
+#include "link/usb/usb_link.h"
 #include "records/log_record.h"
 #include "link/sequence_texts.h"
 #include "model/series_start.h"
@@ -20,23 +21,6 @@ std::string seven_digit(const std::string& box_text) {
     return std::string(7 - digits.size(), '0') + std::string(digits);
 }
 }  // namespace
-
-UsbBoard::UsbBoard(const UsbParts& parts, PagerImage& working_image, MessageSink& messages, ProgressView& progress)
-    : link_(UsbLinkHost{parts.port, parts.ports, parts.clock, parts.pump, messages, status_, monitor_}, op_failed_),
-      sequences_(link_, op_failed_, working_image, progress, messages, parts.pump) {}
-
-bool UsbBoard::find_at_start() { return link_.find_board_at_startup(); }
-
-LptBoard::LptBoard(const LptParts& parts, PagerImage& working_image, MessageSink& messages, ProgressView& progress)
-    : link_(parts.port, parts.counter, parts.clock, parts.pump, messages, progress, op_failed_),
-      sequences_(link_, op_failed_, working_image, progress, messages, parts.pump) {}
-
-bool LptBoard::find_at_start() {
-    link_.caltime();
-    return link_.lpt_find_board();
-}
-
-std::string LptBoard::port() const { return parallel_port_name(link_.lpt_base()); }
 
 CommandLineMain::CommandLineMain(TableSession& window, const PagerImage& image) : window_(window), image_(image) {
     for (int k = 0; k < 2; ++k) boxes_[static_cast<std::size_t>(k)] = capcode_text(image_, k);
@@ -87,7 +71,7 @@ ExitStatus ProgrammingSession::write(int count) {
                        !console_.wait_for_enter("Attach pager " + std::to_string(written + 1) + " of " +
                                                 std::to_string(count) + " and press Enter (q to stop): ")))
             break;
-        if (last != ExitStatus::Success && !board_.find_again()) continue;
+        if (last != ExitStatus::Success && !board_.find()) continue;
         std::optional<CapcodeDeal> deal;
         if (series_) {
             bool stop_series = false;

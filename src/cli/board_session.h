@@ -15,77 +15,14 @@
 #include "cli/table_session.h"
 #include "cli/fleet_update.h"
 #include "cli/series_ledger.h"
-#include "link/lpt/lpt_link.h"
-#include "link/lpt/system_io_port.h"
-#include "link/silent_views.h"
-#include "link/usb/usb_link.h"
-#include "operations/lpt_sequences.h"
+#include "boards/board.h"
 #include "operations/operation_observer.h"
 #include "operations/programming_flow.h"
-#include "operations/usb_sequences.h"
 
 namespace pagerprog::cli {
 
-// The board on the link the build speaks.
-class Board {
-public:
-    virtual ~Board() = default;
-    virtual BoardLinkSequences& sequences() = 0;
-    // The start-up search; it warns in its own words when no board answers.
-    virtual bool find_at_start() = 0;
-    // Where the board answered: its serial port, or the parallel port's address.
-    virtual std::string port() const = 0;
-    // The search before a pager is tried again, for a board that was
-    // unplugged and plugged back in meanwhile; it warns as the first does.
-    virtual bool find_again() = 0;
-};
-
-struct UsbParts {
-    SerialPort& port;
-    SerialPortList& ports;
-    Clock& clock;
-    EventPump& pump;
-};
-
-class UsbBoard final : public Board {
-public:
-    UsbBoard(const UsbParts& parts, PagerImage& working_image, MessageSink& messages, ProgressView& progress);
-    BoardLinkSequences& sequences() override { return sequences_; }
-    bool find_at_start() override;
-    std::string port() const override { return link_.board_port.value_or(""); }
-    bool find_again() override { return find_at_start(); }
-
-private:
-    // No status line and no presence monitor on a terminal: a command is over
-    // long before the monitor's first tick.
-    SilentStatus status_;
-    SilentMonitorTimer monitor_;
-    std::int16_t op_failed_ = 0;
-    UsbLink link_;
-    UsbSequences sequences_;
-};
-
-struct LptParts {
-    IoPort& port;
-    HighResCounter& counter;
-    Clock& clock;
-    EventPump& pump;
-};
-
-class LptBoard final : public Board {
-public:
-    LptBoard(const LptParts& parts, PagerImage& working_image, MessageSink& messages, ProgressView& progress);
-    BoardLinkSequences& sequences() override { return sequences_; }
-    bool find_at_start() override;
-    std::string port() const override;
-    void set_trace(WireTrace* trace) { link_.set_trace(trace); }
-    bool find_again() override { return link_.lpt_find_board(); }
-
-private:
-    std::int16_t op_failed_ = 0;
-    LptLink link_;
-    LptSequences sequences_;
-};
+// The board of the build's link (boards/board_kinds.h).
+using pagerprog::Board;
 
 // The main window as the programming flow sees it from the command line: the
 // image of the file (or the pager) as stored, Write Mode, and the two

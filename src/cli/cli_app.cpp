@@ -20,7 +20,7 @@
 #include "files/qt_native_file_name.h"
 #include "image/capcode.h"
 #include "image/kept_fields.h"
-#include "link/link_kind.h"
+#include "boards/board_kinds.h"
 #include "version/version.h"
 
 namespace pagerprog::cli {
@@ -82,7 +82,7 @@ Format format_of(const Arguments& args) { return args.parser.isSet("json") ? For
 // The options of the commands that talk to the board. The port options
 // exist only where the board sits on a serial port.
 std::vector<OptionSpec> board_options(std::vector<OptionSpec> options) {
-    if (kBuildLinkKind == LinkKind::Usb) options.insert(options.begin(), kPort);
+    if (board_kind(kBuildLinkKind).takes_port_name) options.insert(options.begin(), kPort);
     options.insert(options.end(), {kRecords, kTrace});
     return options;
 }
@@ -91,7 +91,7 @@ RecordsOptions records_of(const Arguments& args) { return {text(args.parser.valu
 
 BoardMaker board_of(const Arguments& args) {
     std::optional<std::string> port;
-    if (kBuildLinkKind == LinkKind::Usb && args.parser.isSet("port")) port = text(args.parser.value("port"));
+    if (board_kind(kBuildLinkKind).takes_port_name && args.parser.isSet("port")) port = text(args.parser.value("port"));
     return system_board(port, text(args.parser.value("trace")));
 }
 

@@ -12,6 +12,7 @@
 #include "cli/table_session.h"
 #include "files/file_identity.h"
 #include "files/write_place.h"
+#include "boards/board_kinds.h"
 #include "gang/board_roster.h"
 #include "image/capcode.h"
 #include "ledger/pager_channel.h"
@@ -477,7 +478,7 @@ ExitStatus run_gang_command(const GangCommand& command, const GangParts& parts, 
 
     LogRecord logged;
     logged.operation = kLoggedGangPager;
-    logged.link = "USB";
+    logged.link = board_kind(kBuildLinkKind).name;
     logged.table_file = table_file;
     logged.auto_increase = series ? series->dealer().run().rising : std::array<bool, 2>{};
     GangSession session(command, parts, console, messages, window, opened.as_stored,
@@ -486,8 +487,8 @@ ExitStatus run_gang_command(const GangCommand& command, const GangParts& parts, 
 }
 
 ExitStatus run_gang(const GangCommand& command, Console& console, LinkKind link) {
-    if (link == LinkKind::Lpt) {
-        console.complaint("this is the parallel-port build: it has no gang mode (gang programming needs USB boards)");
+    if (const std::string_view refusal = board_kind(link).gang_refusal; !refusal.empty()) {
+        console.complaint(refusal);
         return ExitStatus::Usage;
     }
     SystemPortList ports(command.ports, command.ports.empty());

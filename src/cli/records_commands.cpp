@@ -8,7 +8,7 @@
 #include "files/write_place.h"
 #include "image/capcode.h"
 #include "files/qt_native_file_name.h"
-#include "link/link_kind.h"
+#include "boards/board_kinds.h"
 #include "model/series_start.h"
 
 namespace pagerprog::cli {
@@ -77,7 +77,7 @@ std::unique_ptr<SeriesLedger> open_write_series(const std::string& records, cons
 }
 
 RecordedPlace recorded_place(const Board& board, const std::string& file, const Form1Model& window) {
-    return {kBuildLinkKind == LinkKind::Usb ? "USB" : "LPT",
+    return {std::string(board_kind(kBuildLinkKind).name),
             [&board] { return board.port(); },
             [name = name_of(file)] { return name; },
             [&window] { return SynthSettings{window.band(), window.channel_khz(), window.pll_mutl(), {}}; }};

@@ -8,7 +8,7 @@
 #include "cli/console.h"
 #include "cli/records_options.h"
 #include "cli/series_ledger.h"
-#include "records/operation_records.h"
+#include "records/qt_operation_records.h"
 #include "records/qt_records.h"
 #include "model/form1_model.h"
 

@@ -1,12 +1,11 @@
 #include "gang/qt_gang_boards.h"
 
+#include "boards/board_kinds.h"
+#include "boards/qt_machine_parts.h"
 #include "link/qt_event_pump.h"
 #include "link/silent_views.h"
 #include "link/steady_clock.h"
 #include "link/usb/port_list.h"
-#include "link/usb/qt_serial_port.h"
-#include "link/usb/usb_link.h"
-#include "operations/usb_sequences.h"
 
 #include <QDeadlineTimer>
 #include <QThread>
@@ -24,28 +23,33 @@ public:
     std::vector<std::string> shown;
 };
 
-// One board's link, made in the thread that uses it: the serial port, the
-// port list of that one port, its clock and pump, and unseen status views
-// (a gang has no status line; the results say what happened).
-class BoardLink {
+// One board, made in the thread that uses it: the machine's serial port, the
+// port list of that one port, its clock and pump, and no status views (a
+// gang has no status line; the results say what happened).
+class GangBoard {
 public:
-    BoardLink(const std::string& port, const BoardTimeMaker& time)
-        : ports_(nullptr, {port}), time_(time(port)) {}
+    GangBoard(const std::string& port, const BoardTimeMaker& time, PagerImage& pager_image, ProgressView& progress)
+        : ports_(nullptr, {port}), time_(time(port)),
+          board_(board_kind(kBuildLinkKind)
+                     .make_board(std::make_unique<MachineParts>(messages_, parts_given()),
+                                 BoardViews{pager_image, messages_, progress})) {}
 
-    UsbLink& link() { return link_; }
-    EventPump& pump() { return *time_.pump; }
-    std::int16_t& op_failed() { return op_failed_; }
+    Board& board() { return *board_; }
     RecordedMessages& messages() { return messages_; }
 
 private:
-    QtSerialPort serial_;
+    MachineParts::Given parts_given() {
+        MachineParts::Given given;
+        given.port_list = &ports_;
+        given.clock = time_.clock.get();
+        given.pump = time_.pump.get();
+        return given;
+    }
+
     ExtendedPortList ports_;
     BoardTime time_;
     RecordedMessages messages_;
-    SilentStatus status_;
-    SilentMonitorTimer monitor_;
-    std::int16_t op_failed_ = 0;
-    UsbLink link_{{serial_, ports_, *time_.clock, *time_.pump, messages_, status_, monitor_}, op_failed_};
+    std::unique_ptr<Board> board_;
 };
 
 }  // namespace
@@ -101,18 +105,20 @@ SharedProgress::Shown SharedProgress::shown() const {
 }
 
 bool board_answers(const std::string& port, const BoardTimeMaker& time) {
-    BoardLink board(port, time);
-    return board.link().usb_find_board();
+    PagerImage unused_image{};
+    SilentProgress no_progress;
+    GangBoard board(port, time, unused_image, no_progress);
+    return board.board().find();
 }
 
 BoardWrite write_and_verify(const std::string& port, const PagerImage& image, ProgressView& progress,
                             const BoardTimeMaker& time) {
-    BoardLink board(port, time);
-    board.link().board_port = port;
     PagerImage pager_image = image;
-    UsbSequences sequences(board.link(), board.op_failed(), pager_image, progress, board.messages(), board.pump());
+    GangBoard board(port, time, pager_image, progress);
+    board.board().found_at(port);
+    BoardLinkSequences& sequences = board.board().sequences();
     sequences.WriteSeqential();
-    return {sequences.op_failed() == 0, !board.link().board_port, std::move(board.messages().shown)};
+    return {sequences.op_failed() == 0, board.board().port().empty(), std::move(board.messages().shown)};
 }
 
 BoardRead read_pager(const std::string& port, ProgressView& progress, const BoardTimeMaker& time) {

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "boards/board_kinds.h"
 #include "frequency/bands.h"
 #include "frequency/spacing_lists.h"
 #include "image/alerts.h"
@@ -232,9 +233,10 @@ void Form1Model::start_up(const std::string& app_path) {
 
     // load_defaults
     image_ = default_image();
-    caption_ = std::string(link_kind_ == LinkKind::Usb ? "Tessaloran USB " : "Tessaloran ") + std::string(kVersionText);
+    const BoardKind& board = board_kind(link_kind_);
+    caption_ = std::string(board.caption_start) + std::string(kVersionText);
     host().part_changed(WindowPart::Caption);
-    set_visible("lblMsg", link_kind_ == LinkKind::Usb);
+    set_visible("lblMsg", board.shows_board_status);
 
     at_startup_ = true;
     loading_controls_ = true;

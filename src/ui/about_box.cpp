@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "boards/board_kinds.h"
 #include "ui/face_font.h"
 #include "ui/form1_design.h"
 #include "model/form1_model.h"
@@ -31,8 +32,8 @@ void add_line(QWidget* parent, const char* name, QRect place, const QColor& colo
 
 QString about_title(LinkKind link_kind) {
     const QString product = QString::fromLatin1(kVersionText.data(), 9);  // "KV730_NB "
-    return product + (link_kind == LinkKind::Usb ? QStringLiteral("(USB) Pager Programmer")
-                                                 : QStringLiteral(" Pager Programmer"));
+    const std::string_view end = board_kind(link_kind).about_title_end;
+    return product + QString::fromLatin1(end.data(), static_cast<qsizetype>(end.size()));
 }
 
 AboutBox::AboutBox(LinkKind link_kind, QWidget* parent)

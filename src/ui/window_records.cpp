@@ -4,13 +4,13 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QUrl>
 
 #include <algorithm>
 
+#include "boards/board_kinds.h"
 #include "ledger/qt_records_ledger.h"
 #include "ui/form1.h"
 #include "ui/label_preview.h"
@@ -20,10 +20,6 @@
 namespace pagerprog {
 
 namespace {
-
-std::string table_file_name(const Form1Model& model) {
-    return QFileInfo(QString::fromStdString(model.table_path())).fileName().toStdString();
-}
 
 std::function<std::optional<std::string>()> desktop_list_dialog(QWidget* parent) {
     return [parent]() -> std::optional<std::string> {
@@ -53,7 +49,7 @@ WindowRecords::~WindowRecords() { delete menu_; }
 void WindowRecords::attach(BoardLinkSequences& link, ProgrammingFlow& flow, std::function<std::string()> port,
                            ScannedSerial serial) {
     Form1Model& model = form1_.model();
-    const char* link_name = model.link_kind() == LinkKind::Usb ? "USB" : "LPT";
+    const std::string link_name(board_kind(model.link_kind()).name);
     series_.reset();
     std::function<std::string()> series_port = port;
     operations_ = std::make_unique<OperationRecords>(

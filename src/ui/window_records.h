@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "records/operation_records.h"
+#include "records/qt_operation_records.h"
 #include "records/qt_records.h"
 #include "ui/ledger_window.h"
 #include "ui/window_series.h"

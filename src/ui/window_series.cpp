@@ -45,7 +45,7 @@ WindowSeries::~WindowSeries() = default;
 
 SeriesRun WindowSeries::run_in_window() const {
     SeriesRun run;
-    run.table_file = table_file_name();
+    run.table_file = table_file_name(model_);
     run.series = run.table_file;
     run.station = station_name();
     run.first = {capcode_value(model_.working_image(), 0), capcode_value(model_.working_image(), 1)};
@@ -61,11 +61,11 @@ SeriesRun WindowSeries::run_in_window() const {
 }
 
 const std::vector<ListedPager>* WindowSeries::list_in_use() const {
-    return !list_.empty() && list_table_file_ == table_file_name() ? &list_ : nullptr;
+    return !list_.empty() && list_table_file_ == table_file_name(model_) ? &list_ : nullptr;
 }
 
-std::string WindowSeries::table_file_name() const {
-    return QFileInfo(QString::fromStdString(model_.table_path())).fileName().toStdString();
+std::string table_file_name(const Form1Model& model) {
+    return QFileInfo(QString::fromStdString(model.table_path())).fileName().toStdString();
 }
 
 void WindowSeries::forget_series() {
@@ -144,7 +144,7 @@ bool WindowSeries::series_pager_may_start() {
 
 bool WindowSeries::single_pager_may_start() {
     if (keeping_) return update_may_start();
-    const Dealing pager = single_write_pager(table_file_name(), model_.working_image(), synth_of(model_), port_());
+    const Dealing pager = single_write_pager(table_file_name(model_), model_.working_image(), synth_of(model_), port_());
     try {
         single_ledger_ = open_records_ledger(records_option_);
         Reservation reservation = single_ledger_->reserve(pager, false);
@@ -184,7 +184,7 @@ bool WindowSeries::update_may_start() {
     try {
         single_ledger_ = open_records_ledger(records_option_);
         const Dealing dealing =
-            updated_pager(*single_ledger_, table_file_name(), updated, synth_of(model_), *pager,
+            updated_pager(*single_ledger_, table_file_name(model_), updated, synth_of(model_), *pager,
                           channel_of(*pager, synth_after_reading(model_, *pager)), port_());
         const Reservation reservation = single_ledger_->reserve(dealing, false);
         if (!reservation.reserved) {
@@ -258,7 +258,7 @@ bool WindowSeries::deal_from_list(const std::string& path) {
     }
     forget_series();
     list_ = std::get<std::vector<ListedPager>>(std::move(read));
-    list_table_file_ = table_file_name();
+    list_table_file_ = table_file_name(model_);
     CapcodeDealer* series = dealer();
     if (!series) {
         list_.clear();

@@ -26,6 +26,9 @@ class Form1Model;
 // them (empty: not scanned yet); nothing when pagers go without one.
 using ScannedSerial = std::function<std::optional<std::string>()>;
 
+// The name of the window's table file, without its folder.
+std::string table_file_name(const Form1Model& model);
+
 class WindowSeries final : public OperationObserver {
 public:
     // `records_option`: the --records value (a folder or a URL), empty when not given.
@@ -70,7 +73,6 @@ private:
     // rising as the auto-increase boxes say; made anew when either changes.
     CapcodeDealer* dealer();
     SeriesRun run_in_window() const;
-    std::string table_file_name() const;
     void settle_single_write(bool passed);
     // The list chosen for the table file open, if any.
     const std::vector<ListedPager>* list_in_use() const;

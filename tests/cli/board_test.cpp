@@ -170,23 +170,27 @@ protected:
     // The board the command finds at its start, misbehaving from then on as `fault` says.
     cli::BoardMaker maker(UsbBoardFault fault = UsbBoardFault::None) {
         return [this, fault](PagerImage& working, MessageSink& messages, ProgressView& progress) {
-            struct Faulty final : cli::Board {
-                Faulty(cli::UsbParts parts, PagerImage& working, MessageSink& messages, ProgressView& progress,
-                       UsbBoardSim& sim, UsbBoardFault fault)
-                    : inner(parts, working, messages, progress), sim(sim), fault(fault) {}
-                BoardLinkSequences& sequences() override { return inner.sequences(); }
-                std::string port() const override { return inner.port(); }
+            struct Faulty final : Board {
+                Faulty(std::unique_ptr<Board> inner, UsbBoardSim& sim, UsbBoardFault fault)
+                    : inner(std::move(inner)), sim(sim), fault(fault) {}
+                BoardLinkSequences& sequences() override { return inner->sequences(); }
+                std::string port() const override { return inner->port(); }
+                void calibrate_delay() override { inner->calibrate_delay(); }
+                bool find() override { return inner->find(); }
                 bool find_at_start() override {
-                    const bool found = inner.find_at_start();
+                    const bool found = inner->find_at_start();
                     sim.set_fault(fault);
                     return found;
                 }
-                bool find_again() override { return inner.find_again(); }
-                cli::UsbBoard inner;
+                void found_at(const std::string& port) override { inner->found_at(port); }
+                void monitor_tick() override { inner->monitor_tick(); }
+                std::string port_trouble() const override { return inner->port_trouble(); }
+                std::unique_ptr<Board> inner;
                 UsbBoardSim& sim;
                 UsbBoardFault fault;
             };
-            return std::make_unique<Faulty>(cli::UsbParts{serial, ports, clock, pump}, working, messages, progress,
+            return std::make_unique<Faulty>(board_of_parts(LinkKind::Usb, {&serial, &ports, nullptr, nullptr, &clock, &pump},
+                                                           working, messages, progress),
                                             *board, fault);
         };
     }
@@ -341,7 +345,8 @@ TEST(LptBoard, WritesAndVerifiesOverTheParallelPort) {
     testing::FakePump pump;
     LptBoardSim sim(clock, 0x278);
     const cli::BoardMaker maker = [&](PagerImage& working, MessageSink& messages, ProgressView& progress) {
-        return std::make_unique<cli::LptBoard>(cli::LptParts{sim, counter, clock, pump}, working, messages, progress);
+        return board_of_parts(LinkKind::Lpt, {nullptr, nullptr, &sim, &counter, &clock, &pump}, working, messages,
+                              progress);
     };
     std::ostringstream out;
     std::ostringstream err;
@@ -357,7 +362,8 @@ TEST(LptBoard, WritesAndVerifiesOverTheParallelPort) {
     LptBoardSim absent(clock, 0x278);
     absent.set_fault(LptFault::Absent);
     const cli::BoardMaker no_board = [&](PagerImage& working, MessageSink& messages, ProgressView& progress) {
-        return std::make_unique<cli::LptBoard>(cli::LptParts{absent, counter, clock, pump}, working, messages, progress);
+        return board_of_parts(LinkKind::Lpt, {nullptr, nullptr, &absent, &counter, &clock, &pump}, working, messages,
+                              progress);
     };
     EXPECT_EQ(cli::run_board_command(PendingOp::Read, {files.std_path("pager.tbl")}, no_board, console),
               cli::ExitStatus::Failed);

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "boards/board_kinds.h"
+#include "boards/qt_machine_parts.h"
 #include "boardsim/usb_board_sim.h"
 #include "cli/cli_app.h"
 #include "cli/console.h"
@@ -107,6 +109,14 @@ inline std::unique_ptr<UsbBoardSim> board_on_pty(const Files& files, const Pager
     options.programming_ms = 20;
     options.link_path = files.std_path(name);
     return UsbBoardSim::on_new_pty(options);
+}
+
+// A board of `link` on the parts a test hands in, made through the program's
+// own table of boards.
+inline std::unique_ptr<Board> board_of_parts(LinkKind link, MachineParts::Given parts, PagerImage& working,
+                                             MessageSink& messages, ProgressView& progress) {
+    return board_kind(link).make_board(std::make_unique<MachineParts>(messages, std::move(parts)),
+                                       BoardViews{working, messages, progress});
 }
 
 // The image each write frame carried, in order.

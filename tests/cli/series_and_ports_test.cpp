@@ -23,6 +23,7 @@
 #include "link/qt_event_pump.h"
 #include "link/steady_clock.h"
 #include "link/usb/port_list.h"
+#include "link/usb/port_trouble.h"
 #include "link/usb/qt_serial_port.h"
 
 extern char** environ;
@@ -77,7 +78,8 @@ TEST(Series, ABoardPluggedBackInIsFoundBeforeThePagerIsTriedAgain) {
     QtSerialPort serial;
     ExtendedPortList ports{nullptr, {files.std_path("board")}};
     const cli::BoardMaker maker = [&](PagerImage& working, MessageSink& messages, ProgressView& progress) {
-        return std::make_unique<cli::UsbBoard>(cli::UsbParts{serial, ports, clock, pump}, working, messages, progress);
+        return board_of_parts(LinkKind::Usb, {&serial, &ports, nullptr, nullptr, &clock, &pump}, working, messages,
+                              progress);
     };
     const std::string file = files.write_table("settings.tbl", default_image()).toStdString();
     // The series ends with the input, after the one pager written.

@@ -225,16 +225,18 @@ void LptLink::delay() {
     }
 }
 
-void LptLink::caltime() {
+std::int32_t calibrated_loops_per_ms(Clock& clock) {
     std::int32_t n = 0;
-    const std::uint32_t t0 = clock_.now_ms();
+    const std::uint32_t t0 = clock.now_ms();
     std::uint32_t reading = t0;
     do {
         ++n;
-        reading = clock_.now_ms();
+        reading = clock.now_ms();
     } while (reading - t0 <= kCalibrationMs);
-    loops_per_ms_ = static_cast<std::int32_t>(n / static_cast<double>(kCalibrationMs) + 0.5);
+    return static_cast<std::int32_t>(n / static_cast<double>(kCalibrationMs) + 0.5);
 }
+
+void LptLink::caltime() { loops_per_ms_ = calibrated_loops_per_ms(clock_); }
 
 void LptLink::cal_delay() {
     // Only the number of readings matters: loops_per_ms of them take about

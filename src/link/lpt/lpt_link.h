@@ -22,6 +22,10 @@ namespace pagerprog {
 // The addresses the board may sit on, in the order they are searched.
 inline constexpr std::array<std::uint16_t, 3> kLptBases{0x378, 0x278, 0x3BC};
 
+// The number of clock readings that take a millisecond, counted over a
+// little more than 200 ms of `clock`: the fallback delay's loop length.
+std::int32_t calibrated_loops_per_ms(Clock& clock);
+
 class LptLink {
 public:
     // `op_failed` is the program-wide flag of the board operations: raised

@@ -1,4 +1,4 @@
-#include "records/operation_records.h"
+#include "records/qt_operation_records.h"
 
 #include "link/sequence_texts.h"
 
