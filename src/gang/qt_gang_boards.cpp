@@ -122,15 +122,15 @@ BoardWrite write_and_verify(const std::string& port, const PagerImage& image, Pr
 }
 
 BoardRead read_pager(const std::string& port, ProgressView& progress, const BoardTimeMaker& time) {
-    BoardLink board(port, time);
-    board.link().board_port = port;
-    PagerImage working_image;
-    UsbSequences sequences(board.link(), board.op_failed(), working_image, progress, board.messages(), board.pump());
+    PagerImage working_image{};
+    GangBoard board(port, time, working_image, progress);
+    board.board().found_at(port);
+    BoardLinkSequences& sequences = board.board().sequences();
     sequences.ReadSquential();
     sequences.put_port_at_rest();
     BoardRead read;
     read.passed = sequences.op_failed() == 0;
-    read.lost = !board.link().board_port;
+    read.lost = board.board().port().empty();
     read.messages = std::move(board.messages().shown);
     if (read.passed) read.image = sequences.read_image();
     return read;
