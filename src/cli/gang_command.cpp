@@ -20,7 +20,7 @@
 #include "link/usb/usb_link.h"
 #include "model/window_synth.h"
 #include "link/sequence_texts.h"
-#include "records/operation_records.h"
+#include "records/qt_operation_records.h"
 #include "records/qt_records.h"
 
 namespace pagerprog::cli {
