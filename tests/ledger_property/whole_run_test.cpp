@@ -4,9 +4,13 @@
 // every board of a station) against simulated boards, with failures of every kind
 // in between (faulty boards, cables pulled mid-run, Ctrl-C once or twice,
 // kill -9, two processes at once on one records folder, two stations on one
-// PostgreSQL database), on two or three channels at once: series with one or
+// PostgreSQL database and its server restarted under them), on two or three
+// channels at once: series with one or
 // both capcodes rising and group capcodes they share, single writes (some
-// replacing an earlier pager with --replace) and a customer's list.
+// replacing an earlier pager with --replace) and a customer's list. The
+// records are named by --records or by PAGERPROG_RECORDS, run by run; a
+// folder's old production log may appear unreadable (a FIFO in its place),
+// which stops every run until the technician starts the ledger without it.
 // Afterwards no enabled capcode may be held by two pagers on one channel but
 // a group capcode within its series. What
 // the pagers hold is judged only from the boards' own frame logs
@@ -22,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -141,7 +146,7 @@ struct TableFile {
     std::vector<std::pair<int, BoardPager>> pagers;
 };
 
-enum class Disruption { None, CtrlC, CtrlCTwice, Kill, Unplug };
+enum class Disruption { None, CtrlC, CtrlCTwice, Kill, Unplug, ServerRestart };
 
 const char* name_of(Disruption d) {
     switch (d) {
@@ -150,6 +155,7 @@ const char* name_of(Disruption d) {
     case Disruption::CtrlCTwice: return "Ctrl-C twice";
     case Disruption::Kill: return "kill -9";
     case Disruption::Unplug: return "unplug a board";
+    case Disruption::ServerRestart: return "restart the database server";
     }
     return "";
 }
@@ -195,7 +201,7 @@ struct Run {
 
 class Sequence {
 public:
-    Sequence(std::uint64_t seed, PostgresCluster* cluster, int number) : seed_(seed), rng_(seed) {
+    Sequence(std::uint64_t seed, PostgresCluster* cluster, int number) : seed_(seed), rng_(seed), cluster_(cluster) {
         char pattern[] = "/tmp/pagerprog-ledgerprop-XXXXXX";
         if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp");
         dir_ = pattern;
@@ -207,6 +213,8 @@ public:
         } else {
             records_ = dir_ + "/records";
             stations_ = pick(10) < 4 ? 2 : 1;
+            unreadable_log_ = pick(8) == 0;
+            if (unreadable_log_) plant_unreadable_log();
         }
         rising_ = pick(4) == 0 ? "1,2" : "1";
         for (int s = 0; s < stations_; ++s) std::filesystem::create_directories(station_dir(s));
@@ -220,7 +228,8 @@ public:
                 station_boards_[static_cast<std::size_t>(s)].push_back(boards_.size() - 1);
             }
         }
-        trace_ << "sequence seed " << seed_ << ": records " << (postgres_ ? "PostgreSQL" : "SQLite folder") << ", "
+        trace_ << "sequence seed " << seed_ << ": records " << (postgres_ ? "PostgreSQL" : "SQLite folder")
+               << (unreadable_log_ ? " whose log is a FIFO" : "") << ", "
                << stations_ << (postgres_ ? " stations" : " process(es)") << ", auto-increase " << rising_ << "\n"
                << tables_trace_.str();
         for (const Board& b : boards_) trace_ << "  board " << b.link << " fault " << b.fault << "\n";
@@ -244,6 +253,7 @@ public:
             if (runs.empty()) runs.push_back(plan_run(0));
             trace_ << "step " << step << ":\n";
             play_step(runs);
+            if (unreadable_log_) start_without_log();
         }
         for (Board& b : boards_)
             if (!b.sim || b.sim->ended()) plug_in(b);
@@ -436,18 +446,21 @@ private:
             run.boards = mine;
             args = {"update", table, "--ports", ports_of(mine), "--rounds", std::to_string(1 + pick(2))};
         }
-        args.insert(args.end(), {"--records", records_});
-        run.args = with_station_name(station, args);
+        const bool by_environment = pick(2) == 0;
+        if (!by_environment) args.insert(args.end(), {"--records", records_});
+        run.args = with_station_name(station, args, by_environment);
         const auto roll = pick(100);
         run.disruption = roll < 40   ? Disruption::None
                          : roll < 52 ? Disruption::CtrlC
                          : roll < 60 ? Disruption::CtrlCTwice
                          : roll < 80 ? Disruption::Kill
-                                     : Disruption::Unplug;
+                         : roll < 92 || !postgres_ ? Disruption::Unplug
+                                                   : Disruption::ServerRestart;
         run.at = milliseconds(pick(2500));
         run.unplugged = pick(run.boards.size());
         run.plug_back_after = milliseconds(100 + pick(800));
-        trace_ << "  station " << station << ": pagerprog-cli";
+        trace_ << "  station " << station << ": " << (by_environment ? "PAGERPROG_RECORDS=" + records_ + " " : "")
+               << "pagerprog-cli";
         for (const std::string& a : args) trace_ << ' ' << a;
         trace_ << "\n    then " << name_of(run.disruption) << " at " << run.at.count() << " ms\n";
         return run;
@@ -455,14 +468,40 @@ private:
 
     // Two stations are two machines: as root each runs under a host name
     // of its own, which is the station the ledger records.
-    std::vector<std::string> with_station_name(int station, const std::vector<std::string>& args) const {
+    std::vector<std::string> with_station_name(int station, const std::vector<std::string>& args,
+                                               bool records_by_environment) const {
         std::vector<std::string> argv;
         if (postgres_ && ::geteuid() == 0)
             argv = {"unshare", "--uts", "--", "/bin/sh", "-c", "hostname \"$1\" && shift && exec \"$@\"", "sh",
                     "station" + std::to_string(station)};
+        if (records_by_environment) argv.insert(argv.end(), {"env", "PAGERPROG_RECORDS=" + records_});
         argv.push_back(PAGERPROG_CLI_EXE);
         argv.insert(argv.end(), args.begin(), args.end());
         return argv;
+    }
+
+    // An old production log that cannot be read: the ledger would deal its
+    // pagers' capcodes again without it, so nothing is written until the
+    // technician says to start without it.
+    void plant_unreadable_log() {
+        std::filesystem::create_directories(records_);
+        if (::mkfifo((records_ + "/log.csv").c_str(), 0600) != 0) throw std::runtime_error("mkfifo");
+    }
+
+    // After the first step, which wrote nothing: the technician reads the
+    // message and starts the ledger without the log.
+    void start_without_log() {
+        unreadable_log_ = false;
+        std::size_t writes = 0;
+        const std::string log = ChildProcess::contents(frame_log_);
+        for (const Board& b : boards_) writes += occurrences(log, b.link + " write ");
+        EXPECT_EQ(writes, 0u) << "seed " << seed_ << ": a pager was written while the log could not be read";
+        const std::string stem = dir_ + "/start-without-log";
+        ChildProcess started({{PAGERPROG_CLI_EXE, "ledger", "start-without-log", "--records", records_}, dir_,
+                              stem + ".out", stem + ".err", false});
+        started.wait();
+        EXPECT_EQ(started.how_it_ended(), "exit 0") << "seed " << seed_ << ": " << started.err();
+        trace_ << "  pagerprog-cli ledger start-without-log: " << started.how_it_ended() << "\n";
     }
 
     void plug_in(Board& b) {
@@ -680,6 +719,13 @@ private:
             if (b.sim && !b.sim->ended()) pull_out(b, run.plug_back_after);
             break;
         }
+        case Disruption::ServerRestart:
+            // Every station loses its connection at once; the server comes
+            // back with what it had committed.
+            cluster_->stop();
+            std::this_thread::sleep_for(run.plug_back_after);
+            cluster_->start();
+            break;
         }
     }
 
@@ -745,7 +791,9 @@ private:
     std::string dir_;
     std::string frame_log_;
     std::string records_;
+    PostgresCluster* cluster_;
     bool postgres_ = false;
+    bool unreadable_log_ = false;
     int stations_ = 1;
     std::string rising_;
     std::vector<Board> boards_;
