@@ -430,6 +430,27 @@ std::vector<Dealing> PostgresLedger::dealings(const std::string& series) const {
     return ledger_transactions::dealings(*this, series);
 }
 
+SeriesState PostgresLedger::series_state(const std::string& series) const {
+    return ledger_transactions::series_state(*this, series);
+}
+
+std::vector<SeriesHeld> PostgresLedger::held_in_series(const std::string& series, std::size_t slot, std::int32_t lowest,
+                                                std::int32_t highest) const {
+    return ledger_transactions::held_in_series(*this, series, slot, lowest, highest);
+}
+
+std::vector<Dealing> PostgresLedger::unsettled(const std::string& series) const {
+    return ledger_transactions::unsettled(*this, series);
+}
+
+std::vector<SeriesSummary> PostgresLedger::summaries(const std::string& series) const {
+    return ledger_transactions::summaries(*this, series);
+}
+
+std::vector<Dealing> PostgresLedger::search(const DealingSearch& search) const {
+    return ledger_transactions::search(*this, search);
+}
+
 std::unique_ptr<CapcodeLedger> open_database_ledger(const std::string& url) {
     return std::make_unique<PostgresLedger>(url);
 }
