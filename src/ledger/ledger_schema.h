@@ -75,6 +75,9 @@ Dealing dealing_of(const Row& row) {
 // (`refusal` of it), then whatever is missing made (`tables`), then a ledger
 // of an earlier version brought up to this one (`upgrade`), then used.
 
+// The ledger's version as it keeps it, read before anything is written.
+inline constexpr const char* kVersionQuery = "SELECT value FROM ledger_meta WHERE key = 'schema_version'";
+
 // Why a ledger whose version reads `text` is not opened here: a later
 // program's ledger, or a version that is no number (a ledger this program
 // did not write); nothing when it may be opened. `found` is set to it.

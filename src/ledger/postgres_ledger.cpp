@@ -193,7 +193,7 @@ void PostgresLedger::open_tables() {
         all_present = all_present && std::string(pq_.PQgetvalue(present.get(), row, 0)) == "t";
     int found = ledger_schema::kVersion;
     if (std::string(pq_.PQgetvalue(present.get(), 0, 0)) == "t") {
-        Result version = pagerprog::run(pq_, c, "SELECT value FROM ledger_meta WHERE key = 'schema_version'");
+        Result version = pagerprog::run(pq_, c, ledger_schema::kVersionQuery);
         if (!succeeded(pq_, version)) fail(version, "cannot read its version");
         const std::string text = pq_.PQntuples(version.get()) == 1 ? pq_.PQgetvalue(version.get(), 0, 0) : "";
         if (const auto refusal = ledger_schema::refusal(text, found)) {

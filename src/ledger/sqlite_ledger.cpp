@@ -257,7 +257,7 @@ int SqliteLedger::version() const {
                           ": the file holds no ledger; it is left as it is rather than started anew, since a new "
                           "ledger would deal again the capcodes of pagers reserved in the old one: put the ledger "
                           "back, or move the file away");
-    Statement version(sq_, db_, "SELECT value FROM ledger_meta WHERE key = 'schema_version'");
+    Statement version(sq_, db_, ledger_schema::kVersionQuery);
     if (!version.prepared()) fail("cannot read its version");
     const std::string text = version.step() == SQLITE_ROW ? version.text(0) : "";
     int found = 0;

@@ -20,6 +20,7 @@
 #include "ledger_cases.h"
 #include "ledger_lookups.h"
 #include "ledger/ledger_schema.h"
+#include "ledger/ledger_sql.h"
 #include "records/records_location.h"
 
 namespace pagerprog {
@@ -250,6 +251,19 @@ TEST(ReservationOwner, ALedgerOfTheSecondSchemaIsMigratedInPlace) {
               (std::vector<std::string>{"NULL NULL", "NULL NULL",
                                         std::to_string(this_program().process) + " " + this_program().started}));
     EXPECT_EQ(settle_by_hand(ledger, "S", 1001, DealingState::Failed).outcome, HandSettling::Settled);
+}
+
+// Every statement is written once with numbered placeholders; PostgreSQL's
+// store numbers them its own way, never inside a quoted text.
+TEST(LedgerStatements, NumberedPlaceholdersBecomePostgresOnesOutsideQuotedText) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"SELECT ?1", "SELECT $1"},
+        {"WHERE a = ?1 AND b BETWEEN ?10 AND ?12", "WHERE a = $1 AND b BETWEEN $10 AND $12"},
+        {"WHERE note = '?1' AND id = ?2", "WHERE note = '?1' AND id = $2"},
+        {"WHERE a = 'it''s ?3' OR b = ?3", "WHERE a = 'it''s ?3' OR b = $3"},
+        {"SELECT '?' || ?", "SELECT '?' || ?"},
+    };
+    for (const auto& [written, postgres] : cases) EXPECT_EQ(dollar_placeholders(written), postgres) << written;
 }
 
 // What a dealing asks of the ledger is answered by its indexes, the same
