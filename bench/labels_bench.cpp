@@ -2,18 +2,12 @@
 
 #include <QTemporaryDir>
 
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-
-#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "child_run.h"
 #include "ledger/ledger_store.h"
-
-extern char** environ;
 
 namespace pagerprog::bench {
 
@@ -40,26 +34,6 @@ void fill_ledger(const std::string& folder) {
         const Reservation r = ledger->reserve(d, false);
         if (r.reserved) ledger->settle(r.id, DealingState::Passed);
     }
-}
-
-struct ChildRun {
-    int status = -1;
-    double seconds = 0;
-    double peak_mb = 0;
-};
-
-ChildRun run_child(std::vector<std::string> arguments) {
-    std::vector<char*> argv;
-    for (std::string& a : arguments) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return {};
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, took.count(), static_cast<double>(usage.ru_maxrss) / 1024.0};
 }
 
 }  // namespace

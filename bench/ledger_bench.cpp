@@ -1,5 +1,7 @@
 #include "ledger_bench.h"
 
+#include "ledger_scale_bench.h"
+
 #include "bench_host.h"
 #include "gang/qt_gang_boards.h"
 #include "image/capcode.h"
@@ -202,6 +204,7 @@ void print_ledger_figures(const std::vector<std::unique_ptr<SerialWire>>& wires,
     print_single_share(single, *ledger);
     print_gang_round(wires, cycle.median_s, *ledger);
     print_two_stations(wires, cycle.median_s);
+    print_ledger_scale_figures(single.port_path());
 }
 
 }  // namespace pagerprog::bench

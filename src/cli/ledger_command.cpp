@@ -101,49 +101,36 @@ QJsonArray summaries_json(const std::vector<SeriesSummary>& all) {
     return series;
 }
 
-// Whether the pager holds `capcode` in any slot, enabled or not.
-bool holds_capcode(const Dealing& d, std::int32_t capcode) {
-    if (d.capcodes[0] == capcode || d.capcodes[1] == capcode) return true;
-    return std::any_of(d.addresses.begin(), d.addresses.end(),
-                       [&](const PagerAddress& a) { return a.enabled && a.capcode == capcode; });
-}
-
-// The dealings a search asks for; all of them for the history.
-std::vector<Dealing> found(const LedgerQuery& query, std::vector<Dealing> dealings) {
-    std::erase_if(dealings, [&](const Dealing& d) {
-        if (query.serial && d.serial != *query.serial) return true;
-        if (query.capcode && !holds_capcode(d, *query.capcode)) return true;
-        return false;
-    });
-    return dealings;
-}
-
 }  // namespace
 
 ExitStatus run_ledger(const LedgerQuery& query, Console& console) {
     try {
         const std::unique_ptr<CapcodeLedger> ledger = open_records_ledger(query.records.folder, console);
-        const std::vector<Dealing> dealings = ledger->dealings(query.series);
-        const bool listing = query.history || query.serial || query.capcode;
+        const bool searching = query.serial || query.capcode;
+        const bool listing = query.history || searching;
+        // A search and the totals are answered by the ledger; only the
+        // history and the hand-over list read every pager.
+        const std::vector<Dealing> dealings =
+            searching ? ledger->search({query.series, query.serial, query.capcode})
+                      : (listing || query.csv ? ledger->dealings(query.series) : std::vector<Dealing>{});
         if (query.csv) {
-            for (const std::string& line : handover_csv(listing ? found(query, dealings) : dealings))
-                console.result(line);
+            for (const std::string& line : handover_csv(dealings)) console.result(line);
         } else if (query.format == Format::Json) {
             QJsonObject all{{"ledger", QString::fromStdString(ledger->where())}};
             if (listing) {
                 QJsonArray listed;
-                for (const Dealing& d : found(query, dealings)) listed.append(dealing_json(d));
+                for (const Dealing& d : dealings) listed.append(dealing_json(d));
                 all.insert("dealings", listed);
             } else {
-                all.insert("series", summaries_json(summarize(dealings)));
+                all.insert("series", summaries_json(ledger->summaries(query.series)));
             }
             console.result(QJsonDocument(all).toJson(QJsonDocument::Indented).trimmed().toStdString());
         } else if (listing) {
-            for (const Dealing& d : found(query, dealings)) console.result(terminal_safe(dealing_text(d)));
+            for (const Dealing& d : dealings) console.result(terminal_safe(dealing_text(d)));
         } else {
-            print_summaries(summarize(dealings), console);
+            print_summaries(ledger->summaries(query.series), console);
         }
-        if ((query.serial || query.capcode) && found(query, dealings).empty()) {
+        if (searching && dealings.empty()) {
             console.complaint(query.serial ? "no pager with serial " + *query.serial + " in the ledger"
                                            : "capcode " + std::to_string(*query.capcode) + " was never dealt");
             return ExitStatus::Refused;

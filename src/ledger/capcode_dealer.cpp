@@ -14,8 +14,6 @@ namespace {
 // meanwhile; each try starts after the highest the series holds by then.
 constexpr int kFreshTries = 64;
 
-bool holds(const Dealing& d) { return d.state == DealingState::Reserved || d.state == DealingState::Passed; }
-
 // "1003", "1003 and 1005", "1003, 1004 and 1005".
 std::string listed(const std::vector<std::int32_t>& numbers) {
     std::string text;
@@ -49,31 +47,23 @@ std::optional<std::string> unsettled_notice(const std::string& series, const std
 
 CapcodeDealer::CapcodeDealer(CapcodeLedger& ledger, SeriesRun run)
     : ledger_(ledger), run_(std::move(run)), next_(run_.first) {
-    const std::vector<Dealing> dealings = ledger_.dealings(run_.series);
-    unsettled_notice_ = pagerprog::unsettled_notice(run_.series, dealings);
+    const SeriesState series = ledger_.series_state(run_.series);
+    unsettled_notice_ = pagerprog::unsettled_notice(run_.series, series.unsettled);
     if (run_.continue_series) {
-        if (dealings.empty()) {
+        if (!series.last) {
             refusal_ = "the capcode ledger " + ledger_.where() + " holds no series " + run_.series;
             return;
         }
         // The series goes on with the capcodes it rose by, unless the run says otherwise.
         if (!run_.rising[0] && !run_.rising[1])
-            for (std::size_t k = 0; k < 2; ++k) run_.rising[k] = dealings.back().capcodes[k].has_value();
-        next_ = after_highest(dealings);
+            for (std::size_t k = 0; k < 2; ++k) run_.rising[k] = (*series.last)[k].has_value();
+        next_ = after_highest(series);
         // Failed capcodes that no pager holds since go out first.
         std::set<CapcodePair> owed;
-        for (const Dealing& d : dealings) {
-            if (d.state != DealingState::Failed) continue;
-            const bool held_since = std::any_of(dealings.begin(), dealings.end(), [&](const Dealing& h) {
-                if (!holds(h)) return false;
-                for (std::size_t k = 0; k < 2; ++k)
-                    if (d.capcodes[k] && h.capcodes[k] == d.capcodes[k]) return true;
-                return false;
-            });
-            if (held_since) continue;
+        for (const SeriesCapcodes& failed : series.failed_free) {
             CapcodePair capcodes = run_.first;
             for (std::size_t k = 0; k < 2; ++k)
-                if (run_.rising[k] && d.capcodes[k]) capcodes[k] = *d.capcodes[k];
+                if (run_.rising[k] && failed[k]) capcodes[k] = *failed[k];
             owed.insert(capcodes);
         }
         orphaned_.assign(owed.begin(), owed.end());
@@ -83,23 +73,33 @@ CapcodeDealer::CapcodeDealer(CapcodeLedger& ledger, SeriesRun run)
         }
     }
     if (!run_.list.empty()) {
-        refusal_ = list_refusal(dealings);
+        refusal_ = list_refusal();
         return;
     }
     if (run_.force) return;
-    const CapcodePair free = after_highest(dealings);
-    for (const Dealing& d : dealings) {
-        if (!holds(d)) continue;
-        for (std::size_t k = 0; k < 2; ++k) {
-            if (!run_.rising[k] || d.capcodes[k] != run_.first[k]) continue;
-            const std::size_t shown = run_.rising[0] ? 0 : 1;
-            refusal_ = "capcode " + std::to_string(run_.first[k]) + " of series " + run_.series +
-                       " was dealt already; the next free capcode is " + std::to_string(free[shown]) +
-                       ": add --continue to go on from there, or --force to deal it again";
-            return;
-        }
+    if (const auto held = first_capcode_held()) {
+        const std::size_t shown = run_.rising[0] ? 0 : 1;
+        refusal_ = "capcode " + std::to_string(run_.first[*held]) + " of series " + run_.series +
+                   " was dealt already; the next free capcode is " + std::to_string(after_highest(series)[shown]) +
+                   ": add --continue to go on from there, or --force to deal it again";
+        return;
     }
     refusal_ = plan_refusal();
+}
+
+std::optional<std::size_t> CapcodeDealer::first_capcode_held() const {
+    // Named as the earliest pager holding one of them has it.
+    std::optional<std::size_t> slot;
+    std::int64_t earliest = 0;
+    for (std::size_t k = 0; k < 2; ++k) {
+        if (!run_.rising[k]) continue;
+        for (const SeriesHeld& held : ledger_.held_in_series(run_.series, k, run_.first[k], run_.first[k]))
+            if (!slot || held.id < earliest) {
+                slot = k;
+                earliest = held.id;
+            }
+    }
+    return slot;
 }
 
 namespace {
@@ -187,7 +187,7 @@ std::optional<std::string> CapcodeDealer::plan_refusal() const {
     return std::nullopt;
 }
 
-std::optional<std::string> CapcodeDealer::list_refusal(const std::vector<Dealing>& dealings) {
+std::optional<std::string> CapcodeDealer::list_refusal() {
     std::map<std::int32_t, int> lines;  // capcode → the list line that gives it
     const auto listed_capcodes = [](const ListedPager& p) {
         std::vector<std::int32_t> capcodes{p.capcode1};
@@ -205,8 +205,8 @@ std::optional<std::string> CapcodeDealer::list_refusal(const std::vector<Dealing
         }
     // The pagers the series dealt from the list already.
     std::set<std::int32_t> dealt;
-    for (const Dealing& d : dealings)
-        if (holds(d) && d.capcodes[0]) dealt.insert(*d.capcodes[0]);
+    for (const SeriesHeld& held : ledger_.held_in_series(run_.series, 0, lines.begin()->first, lines.rbegin()->first))
+        dealt.insert(held.capcode);
     while (next_listed_ < run_.list.size() && dealt.count(run_.list[next_listed_].capcode1)) {
         if (!run_.continue_series && !run_.force)
             return "line " + std::to_string(run_.list[next_listed_].line) + " of the list: capcode " +
@@ -232,15 +232,10 @@ const ListedPager* CapcodeDealer::listed(const CapcodePair& capcodes) const {
     return nullptr;
 }
 
-CapcodePair CapcodeDealer::after_highest(const std::vector<Dealing>& dealings) const {
+CapcodePair CapcodeDealer::after_highest(const SeriesState& series) const {
     CapcodePair after = run_.first;
-    std::array<bool, 2> seen{};
-    for (const Dealing& d : dealings)
-        for (std::size_t k = 0; k < 2; ++k) {
-            if (!run_.rising[k] || !d.capcodes[k]) continue;
-            after[k] = seen[k] ? std::max(after[k], *d.capcodes[k] + 1) : *d.capcodes[k] + 1;
-            seen[k] = true;
-        }
+    for (std::size_t k = 0; k < 2; ++k)
+        if (run_.rising[k] && series.highest[k]) after[k] = *series.highest[k] + 1;
     return after;
 }
 
@@ -372,7 +367,7 @@ DealOutcome CapcodeDealer::fresh(const std::string& port, const std::string& ser
         if (r.capcode_on_air && r.holder)
             return {std::nullopt, held_text(*r.capcode_on_air, run_.channel, *r.holder), true, {}};
         if (!run_.continue_series || !run_.list.empty()) {
-            const CapcodePair free = after_highest(ledger_.dealings(run_.series));
+            const CapcodePair free = after_highest(ledger_.series_state(run_.series));
             const std::size_t shown = run_.rising[0] ? 0 : 1;
             return {std::nullopt,
                     "capcode " + std::to_string(capcodes[shown]) + " of series " + run_.series +
@@ -382,7 +377,7 @@ DealOutcome CapcodeDealer::fresh(const std::string& port, const std::string& ser
                     {}};
         }
         // Another process or station dealt it meanwhile: go on after the series' highest.
-        const CapcodePair free = after_highest(ledger_.dealings(run_.series));
+        const CapcodePair free = after_highest(ledger_.series_state(run_.series));
         for (std::size_t k = 0; k < 2; ++k)
             if (run_.rising[k]) next_[k] = std::max(next_[k] + 1, free[k]);
     }

@@ -121,7 +121,9 @@ public:
 
 private:
     std::optional<std::string> plan_refusal() const;
-    std::optional<std::string> list_refusal(const std::vector<Dealing>& dealings);
+    std::optional<std::string> list_refusal();
+    // The slot whose first capcode the series holds already, when one does.
+    std::optional<std::size_t> first_capcode_held() const;
     std::optional<std::string> held_refusal(std::size_t slot, std::int32_t lowest, std::int32_t highest, int pagers) const;
     const ListedPager* listed(const CapcodePair& capcodes) const;
     std::optional<DealOutcome> at_end() const;
@@ -134,7 +136,7 @@ private:
     DealOutcome fresh(const std::string& port, const std::string& serial);
     void orphan(const CapcodePair& capcodes);
     // The capcodes after the highest the series has dealt.
-    CapcodePair after_highest(const std::vector<Dealing>& dealings) const;
+    CapcodePair after_highest(const SeriesState& series) const;
 
     CapcodeLedger& ledger_;
     SeriesRun run_;

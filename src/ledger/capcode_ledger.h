@@ -114,6 +114,45 @@ struct HeldCapcode {
     Dealing holder;
 };
 
+// What a series deals from, read by the ledger's indexes whatever the
+// number of its pagers.
+struct SeriesState {
+    // The capcodes of its last dealing, which say the ones that rose;
+    // nothing when the series was never dealt.
+    std::optional<SeriesCapcodes> last;
+    // The highest capcode dealt in each slot, whatever became of its pager.
+    SeriesCapcodes highest;
+    // Its reservations never settled, in the order dealt.
+    std::vector<Dealing> unsettled;
+    // The capcodes of its failed pagers that no pager of the series holds
+    // since, in the order dealt.
+    std::vector<SeriesCapcodes> failed_free;
+};
+
+// A capcode that rises through a series, held there by the pager `id`.
+struct SeriesHeld {
+    std::int32_t capcode = 0;
+    std::int64_t id = 0;
+};
+
+// One series as the `ledger` command shows it.
+struct SeriesSummary {
+    std::string name;
+    std::array<std::optional<std::int32_t>, 2> next;  // of the capcodes that rise
+    int passed = 0;
+    int failed = 0;
+    int unsettled = 0;
+    std::vector<Dealing> unsettled_dealings;
+};
+
+// The dealings a technician looks for: of a series (every series when
+// empty), with a serial, holding a capcode (one that rose, or any enabled).
+struct DealingSearch {
+    std::string series;
+    std::optional<std::string> serial;
+    std::optional<std::int32_t> capcode;
+};
+
 // What keeping the ledger ran into: a database that cannot be opened or
 // written, a dropped connection. The message never holds a password.
 class LedgerError : public std::runtime_error {
@@ -138,6 +177,19 @@ public:
     // The dealings of `series` (every series when empty), in the order dealt;
     // each reservation says whether its owner still holds it.
     virtual std::vector<Dealing> dealings(const std::string& series) const = 0;
+    // What the series deals from.
+    virtual SeriesState series_state(const std::string& series) const = 0;
+    // The capcodes from `lowest` to `highest` that pagers of `series` hold
+    // in `slot` (0: the 1st capcode, 1: the 2nd), lowest first.
+    virtual std::vector<SeriesHeld> held_in_series(const std::string& series, std::size_t slot, std::int32_t lowest,
+                                                   std::int32_t highest) const = 0;
+    // The reservations never settled of `series` (every series when empty),
+    // in the order dealt; each says whether its owner still holds it.
+    virtual std::vector<Dealing> unsettled(const std::string& series) const = 0;
+    // Every series (or `series` alone) in the order each was first dealt.
+    virtual std::vector<SeriesSummary> summaries(const std::string& series) const = 0;
+    // The dealings `search` asks for, in the order dealt.
+    virtual std::vector<Dealing> search(const DealingSearch& search) const = 0;
     // The capcodes from `lowest` to `highest` held on `channel`, lowest first.
     virtual std::vector<HeldCapcode> held_between(const Channel& channel, std::int32_t lowest,
                                                   std::int32_t highest) const = 0;

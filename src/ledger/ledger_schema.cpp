@@ -40,6 +40,19 @@ CREATE TABLE IF NOT EXISTS air_holders(
   PRIMARY KEY(dealing_id, frequency_hz, baud, capcode));
 CREATE INDEX IF NOT EXISTS air_holders_by_claim ON air_holders(frequency_hz, baud, capcode);
 CREATE INDEX IF NOT EXISTS air_claims_by_capcode ON air_claims(capcode);
+CREATE INDEX IF NOT EXISTS air_holders_first ON air_holders(frequency_hz, baud, capcode, dealing_id);
+)";
+
+// What a dealing asks of the ledger, each answered by an index however many
+// pagers it keeps: the highest capcode a series dealt in each slot, its last
+// dealing, its reservations never settled and its failed pagers, and a pager
+// by its serial. (The first holder of a claim on the air: air_holders_first.)
+constexpr const char* kLookupIndexes = R"(
+CREATE INDEX IF NOT EXISTS dealt_capcode1 ON dealings(series, capcode1);
+CREATE INDEX IF NOT EXISTS dealt_capcode2 ON dealings(series, capcode2);
+CREATE INDEX IF NOT EXISTS series_dealings ON dealings(series, id);
+CREATE INDEX IF NOT EXISTS dealings_by_state ON dealings(state, series);
+CREATE INDEX IF NOT EXISTS dealings_by_serial ON dealings(serial);
 )";
 
 }  // namespace
@@ -84,11 +97,10 @@ CREATE TABLE IF NOT EXISTS dealings(
   station TEXT NOT NULL, port TEXT NOT NULL, table_file TEXT NOT NULL, serial TEXT NOT NULL,
   reserved_at TEXT NOT NULL, settled_at TEXT NOT NULL DEFAULT '')" +
            listed_columns(kVersion2Columns) + listed_columns(kVersion3Columns) + R"();
-CREATE UNIQUE INDEX IF NOT EXISTS held_capcode1 ON dealings(series, capcode1) WHERE state IN ('reserved', 'passed');
-CREATE UNIQUE INDEX IF NOT EXISTS held_capcode2 ON dealings(series, capcode2) WHERE state IN ('reserved', 'passed');
-CREATE UNIQUE INDEX IF NOT EXISTS held_serial ON dealings(series, serial)
-  WHERE serial <> '' AND state IN ('reserved', 'passed');
-)" + kAirTables;
+CREATE UNIQUE INDEX IF NOT EXISTS held_capcode1 ON dealings(series, capcode1) WHERE )" + kHeld + R"(;
+CREATE UNIQUE INDEX IF NOT EXISTS held_capcode2 ON dealings(series, capcode2) WHERE )" + kHeld + R"(;
+CREATE UNIQUE INDEX IF NOT EXISTS held_serial ON dealings(series, serial) WHERE serial <> '' AND )" + kHeld + R"(;
+)" + kAirTables + kLookupIndexes;
 }
 
 std::vector<std::string> claims_of_pagers_without_channel() {
@@ -96,7 +108,7 @@ std::vector<std::string> claims_of_pagers_without_channel() {
     // holders on one claim.
     std::vector<std::string> steps;
     for (const char* capcode : {"capcode1", "capcode2"}) {
-        const std::string held = std::string(" FROM dealings WHERE state IN ('reserved', 'passed') AND frequency_hz IS NULL AND ") +
+        const std::string held = std::string(" FROM dealings WHERE ") + kHeld + " AND frequency_hz IS NULL AND " +
                                  capcode + " IS NOT NULL";
         steps.push_back(std::string("INSERT INTO air_claims(frequency_hz, baud, capcode, owner) SELECT 0, 0, ") + capcode +
                         ", 'pager:' || MIN(id)" + held + " GROUP BY " + capcode + " ON CONFLICT DO NOTHING");

@@ -27,6 +27,13 @@ namespace pagerprog::ledger_schema {
 
 inline constexpr int kVersion = 3;
 
+// The states in which a dealing holds its capcodes and its serial, as a
+// condition on a row of `dealings`: reserved (its pager may hold them
+// already) and passed. The unique
+// indexes are kept on the rows it picks, so a statement that looks there
+// says it in the very same words.
+inline constexpr const char* kHeld = "state IN ('reserved', 'passed')";
+
 // The columns of a dealing, in the order a row is read back.
 inline constexpr const char* kColumns =
     "id, series, capcode1, capcode2, state, station, port, table_file, serial, reserved_at, settled_at, "
@@ -68,15 +75,22 @@ Dealing dealing_of(const Row& row) {
 // (`refusal` of it), then whatever is missing made (`tables`), then a ledger
 // of an earlier version brought up to this one (`upgrade`), then used.
 
+// The ledger's version as it keeps it, read before anything is written.
+inline constexpr const char* kVersionQuery = "SELECT value FROM ledger_meta WHERE key = 'schema_version'";
+
 // Why a ledger whose version reads `text` is not opened here: a later
 // program's ledger, or a version that is no number (a ledger this program
 // did not write); nothing when it may be opened. `found` is set to it.
 std::optional<std::string> refusal(std::string_view text, int& found);
 
 // The tables and indexes `tables` makes, by name, the meta table first.
-inline constexpr std::array<const char*, 9> kNamedObjects = {
-    "ledger_meta",  "dealings",   "held_capcode1",        "held_capcode2",        "held_serial",
-    "air_claims",   "air_holders", "air_holders_by_claim", "air_claims_by_capcode"};
+// Those after the first nine answer what a dealing asks of a long-kept
+// ledger by index (see `tables`); a ledger of this version made before them
+// gets them when next opened.
+inline constexpr std::array<const char*, 15> kNamedObjects = {
+    "ledger_meta",      "dealings",         "held_capcode1",        "held_capcode2",        "held_serial",
+    "air_claims",       "air_holders",      "air_holders_by_claim", "air_claims_by_capcode", "dealt_capcode1",
+    "dealt_capcode2",   "series_dealings",  "dealings_by_state",    "dealings_by_serial",   "air_holders_first"};
 
 // The statements that make whatever tables are missing, at kVersion;
 // `numbered_key` is the store's own type for an auto-numbered primary key.

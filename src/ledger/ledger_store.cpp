@@ -141,16 +141,15 @@ HandSettled settle_found(CapcodeLedger& ledger, const Dealing& pager, DealingSta
 }  // namespace
 
 HandSettled settle_by_hand(CapcodeLedger& ledger, const std::string& series, std::int32_t capcode, DealingState state) {
-    for (const Dealing& d : ledger.dealings(series))
-        if (d.state == DealingState::Reserved &&
-            (d.capcodes[0] == capcode || d.capcodes[1] == capcode || named_capcode(d) == capcode))
+    for (const Dealing& d : ledger.unsettled(series))
+        if (d.capcodes[0] == capcode || d.capcodes[1] == capcode || named_capcode(d) == capcode)
             return settle_found(ledger, d, state);
     return {};
 }
 
 HandSettled settle_reservation_by_hand(CapcodeLedger& ledger, std::int64_t id, DealingState state) {
-    for (const Dealing& d : ledger.dealings(""))
-        if (d.id == id && d.state == DealingState::Reserved) return settle_found(ledger, d, state);
+    for (const Dealing& d : ledger.unsettled(""))
+        if (d.id == id) return settle_found(ledger, d, state);
     return {};
 }
 

@@ -39,15 +39,6 @@ std::unique_ptr<CapcodeLedger> open_ledger(const std::string& records, const std
 // ok, failed otherwise.
 std::vector<Dealing> dealings_of_log(const LogReading& log);
 
-// One series as the `ledger` command shows it.
-struct SeriesSummary {
-    std::string name;
-    std::array<std::optional<std::int32_t>, 2> next;  // of the capcodes that rise
-    int passed = 0;
-    int failed = 0;
-    int unsettled = 0;
-    std::vector<Dealing> unsettled_dealings;
-};
 // Every series of `dealings` (in the order each was first dealt).
 std::vector<SeriesSummary> summarize(const std::vector<Dealing>& dealings);
 

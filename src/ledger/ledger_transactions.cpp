@@ -9,7 +9,7 @@ namespace pagerprog::ledger_transactions {
 
 namespace {
 
-constexpr const char* kHeld = "state IN ('reserved', 'passed')";
+using ledger_schema::kHeld;
 
 // A row of SqlRows as the schema reads a dealing from it.
 struct Row {
@@ -71,12 +71,17 @@ SqlValues meeting(std::int32_t capcode, const Channel& channel, const std::strin
     return {std::int64_t{capcode}, channel.frequency_hz, std::int64_t{channel.baud}, owner};
 }
 
+// The claims of table `c` joined with the first pager holding each, `d`: a
+// capcode every pager of a series shares has as many holders as the series
+// has pagers, and only the first is ever named.
+constexpr const char* kFirstHolder =
+    " JOIN dealings d ON d.id = (SELECT min(h.dealing_id) FROM air_holders h WHERE "
+    "h.frequency_hz = c.frequency_hz AND h.baud = c.baud AND h.capcode = c.capcode)";
+
 // The first pager that holds `claim`'s capcode on `channel` under another owner.
 std::optional<Dealing> air_holder(const LedgerSql& sql, const Claim& claim, const Channel& channel) {
-    const SqlRows rows = sql.run("SELECT " + ledger_schema::columns_of("d") +
-                                     " FROM air_claims c JOIN air_holders h ON h.frequency_hz = c.frequency_hz AND "
-                                     "h.baud = c.baud AND h.capcode = c.capcode JOIN dealings d ON d.id = h.dealing_id "
-                                     "WHERE " + meets("c.") + " AND c.owner <> ?4 ORDER BY d.id LIMIT 1",
+    const SqlRows rows = sql.run("SELECT " + ledger_schema::columns_of("d") + " FROM air_claims c" + kFirstHolder + " WHERE " +
+                                     meets("c.") + " AND c.owner <> ?4 ORDER BY d.id LIMIT 1",
                                  meeting(claim.capcode, channel, claim.owner), "cannot be read");
     const std::vector<Dealing> found = dealings_of(rows);
     if (found.empty()) return std::nullopt;
@@ -124,11 +129,16 @@ void mark_superseded(const LedgerSql& sql, const Dealing& earlier, const std::st
 }
 
 // The pager of the series holding one of the dealing's rising capcodes or
-// its serial.
+// its serial. Each is looked up in its own unique index: one condition
+// joining them with OR would walk every pager the series holds.
 std::optional<Dealing> series_holder(const LedgerSql& sql, const Dealing& d, bool serial_too) {
-    const SqlRows rows = sql.run(std::string("SELECT ") + ledger_schema::kColumns + " FROM dealings WHERE series = ?1 AND " +
-                                     kHeld + " AND (capcode1 = ?2 OR capcode2 = ?3 OR (?5 = 1 AND serial <> '' AND serial = ?4)) "
-                                     "ORDER BY id LIMIT 1",
+    const std::string held = std::string(" AND ") + kHeld;
+    const SqlRows rows = sql.run(std::string("SELECT ") + ledger_schema::kColumns +
+                                     " FROM dealings WHERE id = (SELECT min(id) FROM (SELECT id FROM dealings WHERE "
+                                     "series = ?1 AND capcode1 = ?2" + held +
+                                     " UNION ALL SELECT id FROM dealings WHERE series = ?1 AND capcode2 = ?3" + held +
+                                     " UNION ALL SELECT id FROM dealings WHERE series = ?1 AND serial = ?4 AND ?5 = 1 "
+                                     "AND serial <> ''" + held + ") AS holders)",
                                  {d.series, sql_value(d.capcodes[0]), sql_value(d.capcodes[1]), d.serial,
                                   std::int64_t{serial_too ? 1 : 0}},
                                  "cannot be read");
@@ -241,21 +251,123 @@ bool settle(const LedgerSql& sql, std::int64_t id, DealingState state, const std
     return settled;
 }
 
+namespace {
+
+// The dealings that meet `where`, in the order dealt, each reservation
+// saying whether its owner still holds it.
+std::vector<Dealing> dealings_where(const LedgerSql& sql, const std::string& where, const SqlValues& values) {
+    std::vector<Dealing> found = dealings_of(sql.run(
+        std::string("SELECT ") + ledger_schema::kColumns + " FROM dealings WHERE " + where + " ORDER BY id", values,
+        "cannot be read"));
+    sql.mark_running(found);
+    return found;
+}
+
+// A series given, or every series when empty.
+constexpr const char* kOfSeries = "(?1 = '' OR series = ?1)";
+
+std::optional<std::int32_t> capcode_or_none(const std::optional<std::string>& text) {
+    if (!text) return std::nullopt;
+    return static_cast<std::int32_t>(std::atoll(text->c_str()));
+}
+
+int count_of(const std::optional<std::string>& text) { return static_cast<int>(std::atoll(text.value_or("0").c_str())); }
+
+// The column of the capcode a series raises in `slot`.
+std::string capcode_column(std::size_t slot) { return slot == 0 ? "capcode1" : "capcode2"; }
+
+}  // namespace
+
 std::vector<Dealing> dealings(const LedgerSql& sql, const std::string& series) {
-    std::vector<Dealing> all = dealings_of(sql.run(std::string("SELECT ") + ledger_schema::kColumns +
-                                                       " FROM dealings WHERE ?1 = '' OR series = ?1 ORDER BY id",
-                                                   {series}, "cannot be read"));
-    sql.mark_running(all);
+    return dealings_where(sql, kOfSeries, {series});
+}
+
+std::vector<Dealing> unsettled(const LedgerSql& sql, const std::string& series) {
+    return dealings_where(sql, std::string("state = 'reserved' AND ") + kOfSeries, {series});
+}
+
+SeriesState series_state(const LedgerSql& sql, const std::string& series) {
+    SeriesState state;
+    const SqlRows last = sql.run("SELECT capcode1, capcode2 FROM dealings WHERE series = ?1 ORDER BY id DESC LIMIT 1",
+                                 {series}, "cannot be read");
+    if (!last.rows.empty()) state.last = SeriesCapcodes{capcode_or_none(last.rows[0][0]), capcode_or_none(last.rows[0][1])};
+    // Each highest on its own: one aggregate of both would walk the series.
+    const SqlRows highest = sql.run("SELECT (SELECT max(capcode1) FROM dealings WHERE series = ?1), "
+                                    "(SELECT max(capcode2) FROM dealings WHERE series = ?1)",
+                                    {series}, "cannot be read");
+    state.highest = {capcode_or_none(highest.rows.at(0)[0]), capcode_or_none(highest.rows.at(0)[1])};
+    state.unsettled = unsettled(sql, series);
+    // A failed capcode that a later pager of the series took is not free.
+    const std::string held = std::string(" AND ") + kHeld + ")";
+    const SqlRows failed = sql.run(
+        "SELECT capcode1, capcode2 FROM dealings f WHERE f.state = 'failed' AND f.series = ?1 AND NOT EXISTS(SELECT 1 "
+        "FROM dealings WHERE series = ?1 AND capcode1 = f.capcode1" + held +
+            " AND NOT EXISTS(SELECT 1 FROM dealings WHERE series = ?1 AND capcode2 = f.capcode2" + held + " ORDER BY f.id",
+        {series}, "cannot be read");
+    for (const auto& row : failed.rows) state.failed_free.push_back({capcode_or_none(row[0]), capcode_or_none(row[1])});
+    return state;
+}
+
+std::vector<SeriesHeld> held_in_series(const LedgerSql& sql, const std::string& series, std::size_t slot,
+                                       std::int32_t lowest, std::int32_t highest) {
+    const std::string column = capcode_column(slot);
+    const SqlRows rows = sql.run("SELECT " + column + ", id FROM dealings WHERE series = ?1 AND " + column +
+                                     " BETWEEN ?2 AND ?3 AND " + kHeld + " ORDER BY " + column,
+                                 {series, std::int64_t{lowest}, std::int64_t{highest}}, "cannot be read");
+    std::vector<SeriesHeld> held;
+    for (const auto& row : rows.rows) held.push_back({capcode_or_none(row[0]).value_or(0), Row{row}.id(1)});
+    return held;
+}
+
+std::vector<SeriesSummary> summaries(const LedgerSql& sql, const std::string& series) {
+    const SqlRows rows = sql.run(
+        "SELECT series, max(capcode1), max(capcode2), count(CASE WHEN state = 'passed' THEN 1 END), "
+        "count(CASE WHEN state = 'failed' THEN 1 END), count(CASE WHEN state = 'reserved' THEN 1 END) FROM dealings "
+        "WHERE " + std::string(kOfSeries) + " GROUP BY series ORDER BY min(id)",
+        {series}, "cannot be read");
+    std::vector<SeriesSummary> all;
+    for (const auto& row : rows.rows) {
+        SeriesSummary s{row[0].value_or(""), {}, count_of(row[3]), count_of(row[4]), count_of(row[5]), {}};
+        for (std::size_t k = 0; k < 2; ++k)
+            if (const auto highest = capcode_or_none(row[1 + k])) s.next[k] = *highest + 1;
+        all.push_back(std::move(s));
+    }
+    for (Dealing& d : unsettled(sql, series))
+        for (SeriesSummary& s : all)
+            if (s.name == d.series) s.unsettled_dealings.push_back(std::move(d));
     return all;
+}
+
+std::vector<Dealing> search(const LedgerSql& sql, const DealingSearch& search) {
+    std::string where = kOfSeries;
+    SqlValues values = {search.series};
+    if (search.serial) {
+        values.emplace_back(*search.serial);
+        where += " AND serial = ?" + std::to_string(values.size());
+    }
+    if (search.capcode) {
+        // A pager holds a capcode its series raised in it, or any of its
+        // four it has enabled (bits 0 to 3 of `enabled`).
+        values.emplace_back(std::int64_t{*search.capcode});
+        const std::string c = "?" + std::to_string(values.size());
+        where += " AND (capcode1 = " + c + " OR capcode2 = " + c;
+        for (int k = 0; k < 4; ++k)
+            where += " OR (address" + std::to_string(k + 1) + " = " + c + " AND (enabled & " + std::to_string(1 << k) +
+                     ") <> 0)";
+        where += ")";
+    }
+    return dealings_where(sql, where, values);
 }
 
 std::vector<HeldCapcode> held_between(const LedgerSql& sql, const Channel& channel, std::int32_t lowest,
                                       std::int32_t highest) {
+    // The channel's claims and those of pagers whose channel is not known,
+    // each read as a range of the claims' key (channel, capcode).
     const SqlRows rows = sql.run(
         "SELECT c.capcode, c.owner, " + ledger_schema::columns_of("d") +
-            " FROM air_claims c JOIN air_holders h ON h.frequency_hz = c.frequency_hz AND h.baud = c.baud AND "
-            "h.capcode = c.capcode JOIN dealings d ON d.id = h.dealing_id WHERE c.capcode BETWEEN ?1 AND ?2 AND "
-            "((c.frequency_hz = ?3 AND c.baud = ?4) OR (c.frequency_hz = 0 AND c.baud = 0)) ORDER BY c.capcode, d.id",
+            " FROM (SELECT CAST(?3 AS BIGINT) AS frequency_hz, CAST(?4 AS BIGINT) AS baud UNION SELECT 0, 0) AS "
+            "on_air JOIN air_claims c ON c.frequency_hz = on_air.frequency_hz AND c.baud = on_air.baud" + kFirstHolder +
+            " WHERE c.capcode BETWEEN ?1 AND ?2 ORDER BY c.capcode, d.id",
         {std::int64_t{lowest}, std::int64_t{highest}, channel.frequency_hz, std::int64_t{channel.baud}},
         "cannot be read");
     std::vector<HeldCapcode> held;

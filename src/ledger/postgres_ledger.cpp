@@ -193,7 +193,7 @@ void PostgresLedger::open_tables() {
         all_present = all_present && std::string(pq_.PQgetvalue(present.get(), row, 0)) == "t";
     int found = ledger_schema::kVersion;
     if (std::string(pq_.PQgetvalue(present.get(), 0, 0)) == "t") {
-        Result version = pagerprog::run(pq_, c, "SELECT value FROM ledger_meta WHERE key = 'schema_version'");
+        Result version = pagerprog::run(pq_, c, ledger_schema::kVersionQuery);
         if (!succeeded(pq_, version)) fail(version, "cannot read its version");
         const std::string text = pq_.PQntuples(version.get()) == 1 ? pq_.PQgetvalue(version.get(), 0, 0) : "";
         if (const auto refusal = ledger_schema::refusal(text, found)) {
@@ -428,6 +428,27 @@ bool PostgresLedger::settle(std::int64_t id, DealingState state) {
 
 std::vector<Dealing> PostgresLedger::dealings(const std::string& series) const {
     return ledger_transactions::dealings(*this, series);
+}
+
+SeriesState PostgresLedger::series_state(const std::string& series) const {
+    return ledger_transactions::series_state(*this, series);
+}
+
+std::vector<SeriesHeld> PostgresLedger::held_in_series(const std::string& series, std::size_t slot, std::int32_t lowest,
+                                                std::int32_t highest) const {
+    return ledger_transactions::held_in_series(*this, series, slot, lowest, highest);
+}
+
+std::vector<Dealing> PostgresLedger::unsettled(const std::string& series) const {
+    return ledger_transactions::unsettled(*this, series);
+}
+
+std::vector<SeriesSummary> PostgresLedger::summaries(const std::string& series) const {
+    return ledger_transactions::summaries(*this, series);
+}
+
+std::vector<Dealing> PostgresLedger::search(const DealingSearch& search) const {
+    return ledger_transactions::search(*this, search);
 }
 
 std::unique_ptr<CapcodeLedger> open_database_ledger(const std::string& url) {

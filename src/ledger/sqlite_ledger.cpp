@@ -239,6 +239,10 @@ void SqliteLedger::open_tables(const std::string& place, bool making) {
     // behind once it is named.
     if (!making) execute("PRAGMA journal_mode=WAL");
     execute("PRAGMA synchronous=FULL");
+    // A statement that may stop part way keeps the pages it changes until
+    // it ends; kept in memory they never reach a file of their own, which
+    // would be written page by page for every pager a log's import takes in.
+    execute("PRAGMA temp_store=MEMORY");
     execute("BEGIN IMMEDIATE");
     execute(ledger_schema::tables("INTEGER PRIMARY KEY AUTOINCREMENT").c_str());
     for (const std::string& step : ledger_schema::upgrade(found)) run(step, {}, "cannot be brought up to date");
@@ -253,7 +257,7 @@ int SqliteLedger::version() const {
                           ": the file holds no ledger; it is left as it is rather than started anew, since a new "
                           "ledger would deal again the capcodes of pagers reserved in the old one: put the ledger "
                           "back, or move the file away");
-    Statement version(sq_, db_, "SELECT value FROM ledger_meta WHERE key = 'schema_version'");
+    Statement version(sq_, db_, ledger_schema::kVersionQuery);
     if (!version.prepared()) fail("cannot read its version");
     const std::string text = version.step() == SQLITE_ROW ? version.text(0) : "";
     int found = 0;
@@ -331,6 +335,27 @@ std::vector<Dealing> SqliteLedger::dealings(const std::string& series) const {
     return ledger_transactions::dealings(*this, series);
 }
 
+SeriesState SqliteLedger::series_state(const std::string& series) const {
+    return ledger_transactions::series_state(*this, series);
+}
+
+std::vector<SeriesHeld> SqliteLedger::held_in_series(const std::string& series, std::size_t slot, std::int32_t lowest,
+                                                std::int32_t highest) const {
+    return ledger_transactions::held_in_series(*this, series, slot, lowest, highest);
+}
+
+std::vector<Dealing> SqliteLedger::unsettled(const std::string& series) const {
+    return ledger_transactions::unsettled(*this, series);
+}
+
+std::vector<SeriesSummary> SqliteLedger::summaries(const std::string& series) const {
+    return ledger_transactions::summaries(*this, series);
+}
+
+std::vector<Dealing> SqliteLedger::search(const DealingSearch& search) const {
+    return ledger_transactions::search(*this, search);
+}
+
 std::vector<HeldCapcode> SqliteLedger::held_between(const Channel& channel, std::int32_t lowest,
                                                     std::int32_t highest) const {
     return ledger_transactions::held_between(*this, channel, lowest, highest);
@@ -369,11 +394,12 @@ void SqliteLedger::import_batch(const std::vector<Dealing>& batch, std::int64_t 
     // later line goes in as superseded so that nothing is lost. Each capcode
     // is looked up in its own index: the import costs the same per line
     // however long the log.
+    const std::string held = std::string(" AND ") + ledger_schema::kHeld + ")";
     Statement insert(sq_, db_, "INSERT INTO dealings(series, capcode1, capcode2, state, station, port, table_file, "
                                "serial, reserved_at, settled_at) SELECT ?1, ?2, ?3, "
                                "CASE WHEN ?4 = 'passed' AND (EXISTS(SELECT 1 FROM dealings WHERE series = ?1 AND "
-                               "capcode1 = ?2 AND state IN ('reserved', 'passed')) OR EXISTS(SELECT 1 FROM dealings "
-                               "WHERE series = ?1 AND capcode2 = ?3 AND state IN ('reserved', 'passed'))) "
+                               "capcode1 = ?2" + held + " OR EXISTS(SELECT 1 FROM dealings "
+                               "WHERE series = ?1 AND capcode2 = ?3" + held + ") "
                                "THEN 'superseded' ELSE ?4 END, ?5, ?6, ?7, '', ?8, ?8");
     if (!insert.prepared()) fail("cannot be written");
     for (const Dealing& d : batch) {

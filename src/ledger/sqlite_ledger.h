@@ -45,6 +45,12 @@ public:
     Reservation reserve(const Dealing& dealing, bool supersede) override;
     bool settle(std::int64_t id, DealingState state) override;
     std::vector<Dealing> dealings(const std::string& series) const override;
+    SeriesState series_state(const std::string& series) const override;
+    std::vector<SeriesHeld> held_in_series(const std::string& series, std::size_t slot, std::int32_t lowest,
+                                           std::int32_t highest) const override;
+    std::vector<Dealing> unsettled(const std::string& series) const override;
+    std::vector<SeriesSummary> summaries(const std::string& series) const override;
+    std::vector<Dealing> search(const DealingSearch& search) const override;
     std::vector<HeldCapcode> held_between(const Channel& channel, std::int32_t lowest,
                                           std::int32_t highest) const override;
     Reservation name_channel(std::int64_t id, const Channel& channel) override;

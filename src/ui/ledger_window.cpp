@@ -204,8 +204,8 @@ void LedgerWindow::settle_selected(DealingState state) {
 // writing a pager may have stopped since, or started since.
 bool LedgerWindow::said_being_written(const Dealing& pager) {
     try {
-        for (const Dealing& now : ledger_->dealings(pager.series))
-            if (now.id == pager.id && now.state == DealingState::Reserved && now.owner.running) {
+        for (const Dealing& now : ledger_->unsettled(pager.series))
+            if (now.id == pager.id && now.owner.running) {
                 messages_.message(being_written_text(now), MessageSink::Icon::Warning);
                 return true;
             }

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <sstream>
 
 #include "cli_test_support.h"
 #include "disk_full.h"
@@ -402,6 +403,50 @@ TEST(CliLedger, ControlCharactersAreShownEscapedAndKeptExactInJson) {
         QJsonDocument::fromJson(QByteArray::fromStdString(json.out.str())).object()["dealings"].toArray()[0].toObject();
     EXPECT_EQ(dealing["series"].toString().toStdString(), series);
     EXPECT_EQ(dealing["serial"].toString().toStdString(), serial);
+}
+
+// `--find-capcode` lists every pager that holds the capcode, risen through
+// its series or enabled in any slot, and --find a serial's; one never dealt
+// is said so, with its exit status.
+TEST(CliLedger, FindCapcodeListsEveryPagerHoldingItAndFindASerials) {
+    Files files;
+    const std::string records = files.std_path("records");
+    ASSERT_FALSE(make_folders(records));
+    {
+        SqliteLedger ledger(records + "/ledger.sqlite");
+        Dealing d;
+        d.series = "S";
+        d.capcodes = {1001, std::nullopt};
+        d.addresses = {{{1001, true}, {7, true}, {3000, false}, {0, false}}};
+        d.channel = Channel{152875000, 1200};
+        d.station = "bench-1";
+        d.port = "/dev/ttyUSB0";
+        d.table_file = "s.tbl";
+        d.serial = "SN-1";
+        ASSERT_TRUE(ledger.settle(ledger.reserve(d, false).id, DealingState::Passed));
+        d.series = "T";
+        d.capcodes = {std::nullopt, std::nullopt};
+        d.kind = DealingKind::Single;
+        d.addresses = {{{1001, true}, {8, true}, {0, false}, {0, false}}};
+        d.channel = Channel{931012500, 2400};
+        d.serial = "";
+        ASSERT_TRUE(ledger.reserve(d, false).reserved);
+    }
+    const auto lines = [&](const QStringList& arguments, int status) {
+        InProcess cli;
+        EXPECT_EQ(cli.run(QStringList{"ledger"} + arguments + QStringList{"--records", files.path("records")}), status)
+            << cli.err.str();
+        std::vector<std::string> series;
+        std::istringstream out(cli.out.str());
+        for (std::string line; std::getline(out, line);) series.push_back(line.substr(line.find("  ") + 2, 1));
+        return std::make_pair(series, cli.err.str());
+    };
+    EXPECT_EQ(lines({"--find-capcode", "1001"}, 0).first, (std::vector<std::string>{"S", "T"}));
+    EXPECT_EQ(lines({"--find-capcode", "7"}, 0).first, (std::vector<std::string>{"S"}));
+    EXPECT_EQ(lines({"--find-capcode", "1001", "--series", "T"}, 0).first, (std::vector<std::string>{"T"}));
+    EXPECT_EQ(lines({"--find", "SN-1"}, 0).first, (std::vector<std::string>{"S"}));
+    EXPECT_EQ(lines({"--find-capcode", "3000"}, 1),
+              std::make_pair(std::vector<std::string>{}, std::string("pagerprog-cli: capcode 3000 was never dealt\n")));
 }
 
 // A production log that cannot be read stops every command that needs the

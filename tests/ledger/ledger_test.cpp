@@ -9,6 +9,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <optional>
 #include <set>
 #include <thread>
@@ -17,6 +18,9 @@
 #include "ledger/ledger_store.h"
 #include "ledger/sqlite_ledger.h"
 #include "ledger_cases.h"
+#include "ledger_lookups.h"
+#include "ledger/ledger_schema.h"
+#include "ledger/ledger_sql.h"
 #include "records/records_location.h"
 
 namespace pagerprog {
@@ -247,6 +251,59 @@ TEST(ReservationOwner, ALedgerOfTheSecondSchemaIsMigratedInPlace) {
               (std::vector<std::string>{"NULL NULL", "NULL NULL",
                                         std::to_string(this_program().process) + " " + this_program().started}));
     EXPECT_EQ(settle_by_hand(ledger, "S", 1001, DealingState::Failed).outcome, HandSettling::Settled);
+}
+
+// Every statement is written once with numbered placeholders; PostgreSQL's
+// store numbers them its own way, never inside a quoted text.
+TEST(LedgerStatements, NumberedPlaceholdersBecomePostgresOnesOutsideQuotedText) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"SELECT ?1", "SELECT $1"},
+        {"WHERE a = ?1 AND b BETWEEN ?10 AND ?12", "WHERE a = $1 AND b BETWEEN $10 AND $12"},
+        {"WHERE note = '?1' AND id = ?2", "WHERE note = '?1' AND id = $2"},
+        {"WHERE a = 'it''s ?3' OR b = ?3", "WHERE a = 'it''s ?3' OR b = $3"},
+        {"SELECT '?' || ?", "SELECT '?' || ?"},
+    };
+    for (const auto& [written, postgres] : cases) EXPECT_EQ(dollar_placeholders(written), postgres) << written;
+}
+
+// What a dealing asks of the ledger is answered by its indexes, the same
+// as read from every dealing.
+TEST(LedgerLookups, AnswerAsEveryDealingWould) {
+    TempFolder folder;
+    SqliteLedger ledger(folder.path() + "/ledger.sqlite");
+    test::expect_lookups(ledger);
+}
+
+// A ledger of this version made before its look-up indexes gets them when
+// next opened, in place, its rows as they were.
+TEST(LedgerLookups, ALedgerWithoutTheLookupIndexesGetsThemWhenOpened) {
+    TempFolder folder;
+    const std::string path = folder.path() + "/ledger.sqlite";
+    {
+        SqliteLedger ledger(path);
+        test::reserved(ledger, test::lookup_pager("S", 1000, {{{1000, true}, {7, true}, {0, false}, {0, false}}}),
+                       DealingState::Passed);
+    }
+    const std::string named = "SELECT name FROM sqlite_master WHERE type IN ('table', 'index') AND name NOT LIKE 'sqlite_%' ORDER BY name";
+    std::vector<std::string> every = test::sqlite_rows(path, named);
+    std::vector<std::string> expected(ledger_schema::kNamedObjects.begin(), ledger_schema::kNamedObjects.end());
+    std::sort(expected.begin(), expected.end());
+    ASSERT_EQ(every, expected);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    for (const char* index : {"dealt_capcode1", "dealt_capcode2", "series_dealings", "dealings_by_state",
+                              "dealings_by_serial", "air_holders_first"})
+        EXPECT_EQ(sqlite3_exec(db, ("DROP INDEX " + std::string(index)).c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    ASSERT_EQ(test::sqlite_rows(path, named).size(), expected.size() - 6);
+
+    SqliteLedger ledger(path);
+    EXPECT_EQ(test::sqlite_rows(path, named), expected);
+    EXPECT_EQ(test::sqlite_rows(path, "SELECT value FROM ledger_meta WHERE key = 'schema_version'"),
+              (std::vector<std::string>{"3"}));
+    EXPECT_EQ(test::sqlite_rows(path, "SELECT series || ' ' || capcode1 || ' ' || state FROM dealings"),
+              (std::vector<std::string>{"S 1000 passed"}));
+    EXPECT_EQ(ledger.series_state("S").highest, (SeriesCapcodes{1000, std::nullopt}));
 }
 
 TEST(Ledger, DealingAgainWithoutContinueIsRefusedUnlessForced) {

@@ -16,6 +16,7 @@
 #include "ledger/ledger_store.h"
 #include "ledger/postgres_ledger.h"
 #include "ledger_cases.h"
+#include "ledger_lookups.h"
 #include "postgres_cluster.h"
 
 namespace pagerprog {
@@ -88,6 +89,13 @@ TEST_F(Postgres, TwoStationsAtOnceNeverHoldOneCapcodeTwice) {
 // A reservation is held by its station's connection: another station sees
 // its pager being written, neither announces nor settles it, until the
 // connection that holds it is gone (the station stopped, however it stopped).
+// The look-ups a dealing makes, with PostgreSQL's placeholders, answer as
+// SQLite's do.
+TEST_F(Postgres, LookupsAnswerAsEveryDealingWould) {
+    PostgresLedger ledger(cluster_->new_database("lookups"));
+    test::expect_lookups(ledger);
+}
+
 TEST_F(Postgres, AReservationIsHeldByItsStationsConnectionUntilThatIsGone) {
     const std::string url = cluster_->new_database("owners");
     std::optional<PostgresLedger> writing;
