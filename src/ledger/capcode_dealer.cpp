@@ -137,16 +137,29 @@ std::string held_text(std::int32_t capcode, const Channel& channel, const Dealin
     return "capcode " + std::to_string(capcode) + " is held on " + channel_text(channel) + " by " + pager_named(holder);
 }
 
+// A series continued while another program or station deals it too finds
+// that one's pagers in its range, holding the capcode in the slot that
+// rises: they are its own, and dealing goes on after them.
+std::vector<HeldCapcode> CapcodeDealer::held_in_the_way(std::size_t slot, std::int32_t lowest,
+                                                        std::int32_t highest) const {
+    std::vector<HeldCapcode> held = ledger_.held_between(run_.channel, lowest, highest);
+    if (run_.continue_series)
+        std::erase_if(held, [&](const HeldCapcode& h) {
+            return h.holder.series == run_.series && h.holder.capcodes[slot] == h.capcode;
+        });
+    return held;
+}
+
 std::optional<std::string> CapcodeDealer::held_refusal(std::size_t slot, std::int32_t lowest, std::int32_t highest,
                                                        int pagers) const {
-    const std::vector<HeldCapcode> held = ledger_.held_between(run_.channel, lowest, highest);
+    const std::vector<HeldCapcode> held = held_in_the_way(slot, lowest, highest);
     if (held.empty()) return std::nullopt;
     std::string why = held_text(held.front().capcode, run_.channel, held.front().holder) + ", the " +
                       kSlotNames[slot] + " capcode of pager " + std::to_string(held.front().capcode - lowest + 1) +
                       " of this run";
     std::int32_t start = held.front().capcode + 1;
     for (int tries = 0; tries < kFreeStartTries && start + pagers - 1 <= kCapcodeMaxEntry; ++tries) {
-        const std::vector<HeldCapcode> in_way = ledger_.held_between(run_.channel, start, start + pagers - 1);
+        const std::vector<HeldCapcode> in_way = held_in_the_way(slot, start, start + pagers - 1);
         if (in_way.empty())
             return why + "; the next start free for all " + std::to_string(pagers) + " pagers is " + std::to_string(start);
         start = in_way.back().capcode + 1;

@@ -124,6 +124,7 @@ private:
     std::optional<std::string> list_refusal();
     // The slot whose first capcode the series holds already, when one does.
     std::optional<std::size_t> first_capcode_held() const;
+    std::vector<HeldCapcode> held_in_the_way(std::size_t slot, std::int32_t lowest, std::int32_t highest) const;
     std::optional<std::string> held_refusal(std::size_t slot, std::int32_t lowest, std::int32_t highest, int pagers) const;
     const ListedPager* listed(const CapcodePair& capcodes) const;
     std::optional<DealOutcome> at_end() const;

@@ -643,13 +643,17 @@ PagerImage updated_pager(const PagerImage& template_image, const PagerImage& pag
 // others go on; one board fails its verify.
 TEST_F(Gang, AnUpdateOnEveryBoardKeepsEachPagersOwnAndSetsAsideOnlyTheRefusedOne) {
     const QString records = files.path("records");
+    // The pagers are set up by the command line in this process: a program
+    // started while the boards' threads run would leave a thread checker
+    // unable to follow the gang's own threads afterwards.
     const auto write = [&](const char* board_name, const QString& file) {
-        const ProgramRun run = run_program({"write", "--port", QString::fromStdString(path(board_name)), file,
-                                            "--records", records});
-        ASSERT_EQ(run.status, 0) << run.err;
+        InProcess run;
+        ASSERT_EQ(run.run({"write", "--port", QString::fromStdString(path(board_name)), file, "--records", records}), 0)
+            << run.err.str();
     };
     const auto on_far_channel = [&](const QString& file) {
-        ASSERT_EQ(run_program({"set", file, "--band", "0", "--frequency", "93101250"}).status, 0);
+        InProcess run;
+        ASSERT_EQ(run.run({"set", file, "--band", "0", "--frequency", "93101250"}), 0) << run.err.str();
     };
     // Another pager holds 3234 on 931.0125 MHz, the template's channel.
     const QString far_pager = files.write_table("far-pager.tbl", fleet_pager(3234, 9000, true, 9));

@@ -121,6 +121,31 @@ TEST(ChannelLedger, ContinuingWithTheOtherCapcodeRisingIsRefused) {
     EXPECT_NE(second.refusal()->find("capcode 1000 is held"), std::string::npos) << *second.refusal();
 }
 
+// Two programs continuing one series at once: the one that plans its run
+// after the other reserved the next capcode finds it in its range, as the
+// series' own, and deals after it; another series' pager there is refused.
+TEST(ChannelLedger, AContinuedSeriesGoesOnPastWhatAnotherProgramDealtMeanwhile) {
+    LedgerFile file;
+    SqliteLedger ledger(file.path());
+    CapcodeDealer first(ledger, run_of("S", {1000, 0}, {true, false}, kVhf, 2));
+    ASSERT_EQ(pass(first, 2).size(), 2u);
+    SeriesRun go_on = run_of("S", {1000, 0}, {true, false}, kVhf, 3);
+    go_on.continue_series = true;
+    CapcodeDealer meanwhile(ledger, go_on);
+    CapcodeDealer later(ledger, go_on);
+    const DealOutcome taken = meanwhile.deal("/dev/ttyUSB1");
+    ASSERT_TRUE(taken.deal) << taken.refusal;
+    EXPECT_EQ(taken.deal->capcodes[0], 1002);
+    EXPECT_FALSE(later.refusal()) << *later.refusal();
+    EXPECT_EQ(pass(later, 1), (std::vector<CapcodePair>{{1003, 0}}));
+
+    CapcodeDealer other(ledger, run_of("T", {1004, 5}, {true, false}, kVhf, 1));
+    ASSERT_EQ(pass(other, 1).size(), 1u);
+    CapcodeDealer blocked(ledger, go_on);
+    ASSERT_TRUE(blocked.refusal());
+    EXPECT_NE(blocked.refusal()->find("capcode 1004 is held"), std::string::npos) << *blocked.refusal();
+}
+
 TEST(ChannelLedger, ARisingCapcodeNeverLandsOnOneEveryPagerShares) {
     LedgerFile file;
     SqliteLedger ledger(file.path());
